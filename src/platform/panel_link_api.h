@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Why a port that exists could not be opened; the session tells the user at the end.
+struct PortAccessProblem
+{
+    QString device;      // for example "/dev/ttyUSB0"
+    QString group;       // Linux: the group that owns the device ("dialout"); may be empty
+    bool heldByOther = false; // locked by another program rather than access denied
+};
+
+// Everything the logic says to the panel goes through this interface; the serial
+// implementation lives in panel_link/, tests use a fake that records commands.
+class IPanelLink
+{
+public:
+    virtual ~IPanelLink() = default;
+    virtual bool OpenPort() = 0;
+    virtual bool ClosePort() = 0;
+    virtual QString Transact(const QString &command, int timeoutMs) = 0;
+    virtual QString TransactOnce(const QString &command) = 0;
+
+    // The last "exists but cannot be opened" failure since clearAccessProblem().
+    virtual std::optional<PortAccessProblem> accessProblem() const { return std::nullopt; }
+    virtual void clearAccessProblem() {}
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/panel_link_api.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// A panel link without a port: records what would go out and answers from a script.
+class FakePanelLink : public IPanelLink
+{
+public:
+    struct Sent
+    {
+        QString command;
+        int timeoutMs;
+    };
+
+    bool OpenPort() override
+    {
+        ++opens;
+        if (!openSucceeds)
+            return false;
+        open = true;
+        return true;
+    }
+    bool ClosePort() override
+    {
+        ++closes;
+        open = false;
+        return true;
+    }
+    QString Transact(const QString &command, int timeoutMs) override
+    {
+        sent.append({command, timeoutMs});
+        if (replyFor)
+            return replyFor(command);
+        return replies.isEmpty() ? defaultReply : replies.takeFirst();
+    }
+    QString TransactOnce(const QString &command) override
+    {
+        if (!OpenPort())
+            return QStringLiteral("NO_COM");
+        const QString reply = Transact(command, 500);
+        ClosePort();
+        return reply;
+    }
+
+    QStringList commands() const
+    {
+        QStringList list;
+        for (const Sent &s : sent)
+            list << s.command;
+        return list;
+    }
+
+    bool openSucceeds = true;
+    bool open = false;
+    int opens = 0;
+    int closes = 0;
+    QList<Sent> sent;
+    QStringList replies;                        // taken in order
+    QString defaultReply = QStringLiteral("OK"); // once the script is used up
+    std::function<QString(const QString &)> replyFor; // overrides the script when set
+};
