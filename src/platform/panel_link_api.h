@@ -26,4 +26,8 @@ public:
     // The last "exists but cannot be opened" failure since clearAccessProblem().
     virtual std::optional<PortAccessProblem> accessProblem() const { return std::nullopt; }
     virtual void clearAccessProblem() {}
+
+    // The program is closing: end a running wait at once and make later ones return at once.
+    virtual void cancelAll() {}
+    virtual void resetCancel() {}
 };
