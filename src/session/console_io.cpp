@@ -1,0 +1,44 @@
+#include "session/console_io.h"
+
+void ConsoleProgressLog::replace(const QString &text)
+{
+    // Output cannot be taken back: write only what extends what is already out.
+    const QString before = MemoryProgressLog::text();
+    MemoryProgressLog::replace(text);
+    write(text.startsWith(before) ? text.mid(before.size()) : text);
+}
+
+void ConsoleProgressLog::append(const QString &text)
+{
+    MemoryProgressLog::append(text);
+    write(text);
+}
+
+void ConsoleProgressLog::write(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_out);
+    std::fflush(m_out);
+}
+
+void ConsoleDialogs::messageBox(const QString &text)
+{
+    writeLine(QStringLiteral("Quib: ") + text);
+}
+
+bool ConsoleDialogs::askOkCancel(const QString &prompt, const QString &title)
+{
+    writeLine(title + QStringLiteral(" ") + prompt + QStringLiteral(" [OK]"));
+    return true;
+}
+
+void ConsoleDialogs::writeLine(const QString &text)
+{
+    // A box is one line, whatever line ends its text holds.
+    QString line = text;
+    line.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_err);
+    std::fflush(m_err);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/dialogs.h"
+#include "platform/progress_log.h"
+
+#include <cstdio>
+
+// The progress log of `quib --update`: every appended text goes to standard output at
+// once, so standard output ends equal to the log.
+class ConsoleProgressLog : public MemoryProgressLog
+{
+public:
+    explicit ConsoleProgressLog(std::FILE *out = stdout) : m_out(out) {}
+    void replace(const QString &text) override;
+    void append(const QString &text) override;
+
+private:
+    void write(const QString &text);
+    std::FILE *m_out;
+};
+
+// Message boxes of `quib --update`: one line each on standard error, answered OK.
+class ConsoleDialogs : public IDialogs
+{
+public:
+    explicit ConsoleDialogs(std::FILE *err = stderr) : m_err(err) {}
+    void messageBox(const QString &text) override;
+    bool askOkCancel(const QString &prompt, const QString &title) override;
+    void beep() override {}
+
+private:
+    void writeLine(const QString &text);
+    std::FILE *m_err;
+};
