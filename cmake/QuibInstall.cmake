@@ -1,0 +1,72 @@
+# Install layout (GNUInstallDirs) and the packages built from it by CPack: a Debian package on
+# Linux, a zip with the Qt runtime on Windows. Included last, when every target exists; a tool
+# that is not built on this system is left out.
+include(GNUInstallDirs)
+
+set(QUIB_APP_ID org.quib.Quib)
+# Directories made by the install get these bits whatever the umask of the packager.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+foreach(_program quib quib-panel-emulator quib-data-service)
+  if(TARGET ${_program})
+    install(TARGETS ${_program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
+set(_sample ${PROJECT_SOURCE_DIR}/tools/data-service/sample)
+if(TARGET quib-data-service AND IS_DIRECTORY ${_sample})
+  install(DIRECTORY ${_sample}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/quib/sample-data)
+endif()
+
+if(UNIX AND NOT APPLE)
+  set(_pkg ${PROJECT_SOURCE_DIR}/packaging)
+  install(FILES ${_pkg}/${QUIB_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${_pkg}/${QUIB_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  install(FILES ${_pkg}/icons/${QUIB_APP_ID}.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  # For menus and docks that only read bitmaps.
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/quib.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps RENAME ${QUIB_APP_ID}.png)
+  # Debian keeps the licence as /usr/share/doc/<package>/copyright.
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quib RENAME copyright)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/README.md)
+    install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quib)
+  endif()
+endif()
+
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/QuibWindows.cmake)
+endif()
+
+set(CPACK_PACKAGE_NAME quib)
+set(CPACK_PACKAGE_VENDOR "Quib developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "update an LED lottery-results panel over a serial line")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Quib finds an LED lottery-results panel on the serial ports, downloads the latest Lotto\n"
+    "draw results, late numbers and Superenalotto results for it from the web service and\n"
+    "writes them to the panel. It runs as a desktop program or, with --update, without a\n"
+    "window for scheduled updates.\n"
+    "\n"
+    "The package also holds quib-panel-emulator, a panel on a pseudo-terminal, and\n"
+    "quib-data-service, a local data service with sample data, for trying Quib without a\n"
+    "panel.")
+string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quib developers <quib@example.org>")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_GENERATOR DEB)
+endif()
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/\\\\.cache/")
+include(CPack)
