@@ -27,6 +27,20 @@ if(UNIX AND NOT APPLE)
   # For menus and docks that only read bitmaps.
   install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/quib.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps RENAME ${QUIB_APP_ID}.png)
+  # Debian wants the manual page and the changelog compressed at the highest level, without a
+  # time stamp.
+  find_program(QUIB_GZIP gzip REQUIRED)
+  set(_gz "")
+  foreach(_doc quib.1 changelog)
+    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/${_doc}.gz
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging
+                       COMMAND ${QUIB_GZIP} -9nc ${_pkg}/${_doc} > ${PROJECT_BINARY_DIR}/packaging/${_doc}.gz
+                       DEPENDS ${_pkg}/${_doc} VERBATIM)
+    list(APPEND _gz ${PROJECT_BINARY_DIR}/packaging/${_doc}.gz)
+  endforeach()
+  add_custom_target(quib_packaging_docs ALL DEPENDS ${_gz})
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/quib.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quib)
   # Debian keeps the licence as /usr/share/doc/<package>/copyright.
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quib RENAME copyright)
   if(EXISTS ${PROJECT_SOURCE_DIR}/README.md)
@@ -43,14 +57,15 @@ set(CPACK_PACKAGE_VENDOR "Quib developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "update an LED lottery-results panel over a serial line")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Quib finds an LED lottery-results panel on the serial ports, downloads the latest Lotto\n"
-    "draw results, late numbers and Superenalotto results for it from the web service and\n"
-    "writes them to the panel. It runs as a desktop program or, with --update, without a\n"
-    "window for scheduled updates.\n"
+    "Quib finds an LED lottery-results panel on the serial ports, downloads\n"
+    "the latest Lotto draw results, late numbers and Superenalotto results\n"
+    "for it from the web service and writes them to the panel. It runs as a\n"
+    "desktop program or, with --update, without a window for scheduled\n"
+    "updates.\n"
     "\n"
-    "The package also holds quib-panel-emulator, a panel on a pseudo-terminal, and\n"
-    "quib-data-service, a local data service with sample data, for trying Quib without a\n"
-    "panel.")
+    "The package also holds quib-panel-emulator, a panel on a pseudo-terminal,\n"
+    "and quib-data-service, a local data service with sample data, for trying\n"
+    "Quib without a panel.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)

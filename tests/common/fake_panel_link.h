@@ -35,6 +35,8 @@ public:
     QString Transact(const QString &command, int timeoutMs) override
     {
         sent.append({command, timeoutMs});
+        if (!open)
+            ++sentWhileClosed;
         if (replyFor)
             return replyFor(command);
         return replies.isEmpty() ? defaultReply : replies.takeFirst();
@@ -64,4 +66,6 @@ public:
     QStringList replies;                        // taken in order
     QString defaultReply = QStringLiteral("OK"); // once the script is used up
     std::function<QString(const QString &)> replyFor; // overrides the script when set
+
+    int sentWhileClosed = 0; // Transact calls made without an open port
 };

@@ -107,6 +107,13 @@ if(NOT rc EQUAL 0 OR out MATCHES "(^|\n)[EW]:")
   list(APPEND problems "appstreamcli validate-tree: ${out}")
 endif()
 
+# The packaged program starts and knows its version (no display needed for that).
+execute_process(COMMAND ${root}/usr/bin/quib --version RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(STRIP "${out}" out)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL "quib ${VERSION}")
+  list(APPEND problems "packaged quib --version gave '${out}' (exit ${rc}) ${err}")
+endif()
+
 if(problems)
   string(REPLACE ";" "\n  " problems "${problems}")
   message(FATAL_ERROR "package problems:\n  ${problems}")
