@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+// The data texts: lines KEY:value separated by CR LF, read up to the first empty line.
+struct LineSplit
+{
+    QStringView line; // the characters before the first CR LF (or the whole text)
+    QStringView rest; // the characters after that CR LF (empty when there was none)
+};
+
+// The next line of the text and what remains after it; only CR LF ends a line.
+LineSplit ReadLine(QStringView text);
+
+struct DataLine
+{
+    QString key; // upper-cased, not trimmed
+    QString value;
+};
+
+// The reading loop: every line that has a ":" up to the first empty line, in order.
+QList<DataLine> ReadDataLines(QStringView text);

@@ -1,0 +1,96 @@
+#include "content/draw_reply.h"
+#include "content/lotto_tables.h"
+#include "content/row_builders.h"
+#include "content/send_rows.h"
+#include "content/updaters.h"
+#include "content/wheels.h"
+
+#include "panel_link/panel_commands.h"
+#include "panel_link/panel_kinds.h"
+#include "platform/debug_texts.h"
+#include "platform/dialogs.h"
+#include "platform/panel_link_api.h"
+#include "platform/program_state.h"
+#include "platform/progress_log.h"
+#include "platform/quib_context.h"
+
+namespace {
+const QString estrFailure = QStringLiteral("Impossibile completare l'aggiornamento del pannello Estrazioni");
+const QString estrTag = QStringLiteral("Estr");
+const QString crlf = QStringLiteral("\r\n");
+
+QString kindCode(const QuibContext &ctx)
+{
+    return ctx.state.gstrPanelNumber.left(2);
+}
+} // namespace
+
+void StoreDrawHistory(QuibContext &ctx)
+{
+    ctx.log.append(QStringLiteral("memorizzazione estrazione nello storico...") + crlf);
+    // The panel's answers to the history commands tell nothing we could act on.
+    for (const HistoryCommand &history : historyCommands(kindCode(ctx)))
+        ctx.link.Transact(history.command, history.timeoutMs);
+}
+
+bool SendDrawRows(QuibContext &ctx, QStringList &rows, int wheelCount)
+{
+    ctx.log.append(QStringLiteral("invio estrazione attuale in corso "));
+    const int last = wheelCount + 1;
+    if (rows.size() <= last)
+        rows.resize(last + 1);
+    if (endRowIsWY00E(kindCode(ctx)))
+        rows[last] = BuildEndRowWY00E(ctx.state.gstrAddrPanel);
+    const bool written =
+        SendRows::sendCommands(ctx, SendRows::tableRows(rows, 0, last), estrFailure, estrTag);
+    ctx.log.append(crlf);
+    return written;
+}
+
+UpdateOutcome UpdateEstr(QuibContext &ctx)
+{
+    EstrTable table = ReadEstrTable(ctx.dbg.text(DebugBox::rtfEstr), ctx.state.gstrAddrPanel);
+    for (const QString &code : table.refusedWheels)
+        ctx.dialogs.messageBox(insufficientDataMessage(code));
+    if (table.dateRefused) {
+        ctx.dialogs.messageBox(QStringLiteral("ERRORE: formato data non riconosciuto!"));
+        return UpdateOutcome::Failed;
+    }
+    if (!table.found)
+        return UpdateOutcome::NothingToDo;
+    if (SendRows::listingOnly(ctx)) {
+        SendRows::listLines(ctx, table.rows);
+        return UpdateOutcome::Listed;
+    }
+    // A partly written table would show the new date over old numbers, or archive a draw
+    // that could not be replaced: send nothing at all.
+    if (const int bad = firstIncompleteWheelRow(table.rows)) {
+        SendRows::reportRefusedRow(ctx, bad, estrFailure, estrTag);
+        ctx.log.append(crlf);
+        return UpdateOutcome::Failed;
+    }
+    if (!ctx.link.OpenPort())
+        return UpdateOutcome::Failed;
+
+    const PanelDraw panel =
+        ParseLottoDrawReply(ctx.link.Transact(PanelCommands::SLRDE, PanelCommands::DrawQueryTimeoutMs));
+    ctx.log.append(QStringLiteral("Concorso sul pannello Lotto: N°") + panel.draw + QStringLiteral(" del ") +
+                   panel.day + QLatin1Char('/') + panel.month + crlf);
+    ctx.log.append(QStringLiteral("Dati prelevati del concorso N°") + table.draw + QStringLiteral(" del ") +
+                   table.day + QLatin1Char('/') + table.month + crlf);
+
+    UpdateOutcome outcome = UpdateOutcome::NotNeeded;
+    switch (decideDraw(panel.draw, table.draw, table.month)) {
+    case DrawDecision::StoreAndWrite:
+        StoreDrawHistory(ctx);
+        [[fallthrough]];
+    case DrawDecision::Rewrite:
+        outcome =
+            SendDrawRows(ctx, table.rows, Wheels::count) ? UpdateOutcome::Written : UpdateOutcome::Failed;
+        break;
+    case DrawDecision::Nothing:
+        break;
+    }
+    ctx.link.ClosePort();
+    return outcome;
+}

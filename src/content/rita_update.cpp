@@ -1,0 +1,43 @@
+#include "content/lotto_tables.h"
+#include "content/row_builders.h"
+#include "content/send_rows.h"
+#include "content/updaters.h"
+
+#include "platform/debug_texts.h"
+#include "platform/dialogs.h"
+#include "platform/panel_link_api.h"
+#include "platform/program_state.h"
+#include "platform/progress_log.h"
+#include "platform/quib_context.h"
+
+namespace {
+const QString ritaFailure = QStringLiteral("Impossibile completare l'aggiornamento del pannello Ritardatari");
+const QString ritaTag = QStringLiteral("Rita");
+} // namespace
+
+UpdateOutcome UpdateRita(QuibContext &ctx)
+{
+    const RitaTable table = ReadRitaTable(ctx.dbg.text(DebugBox::rtfRita), ctx.state.gstrAddrPanel);
+    for (const QString &code : table.refusedWheels)
+        ctx.dialogs.messageBox(insufficientDataMessage(code));
+    if (!table.found)
+        return UpdateOutcome::NothingToDo;
+    const int last = RowTableSize - 1;
+    if (SendRows::listingOnly(ctx)) {
+        SendRows::listLines(ctx, table.rows.mid(1));
+        return UpdateOutcome::Listed;
+    }
+    // Half a table of late numbers would mix two days on the panel: send nothing.
+    if (const int bad = firstIncompleteWheelRow(table.rows)) {
+        SendRows::reportRefusedRow(ctx, bad, ritaFailure, ritaTag);
+        ctx.log.append(QStringLiteral("\r\n"));
+        return UpdateOutcome::Failed;
+    }
+    if (!ctx.link.OpenPort())
+        return UpdateOutcome::Failed;
+    const bool written =
+        SendRows::sendCommands(ctx, SendRows::tableRows(table.rows, 1, last), ritaFailure, ritaTag);
+    ctx.log.append(QStringLiteral("\r\n"));
+    ctx.link.ClosePort();
+    return written ? UpdateOutcome::Written : UpdateOutcome::Failed;
+}

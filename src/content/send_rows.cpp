@@ -1,0 +1,65 @@
+#include "content/send_rows.h"
+
+#include "panel_link/panel_commands.h"
+#include "platform/debug_texts.h"
+#include "platform/dialogs.h"
+#include "platform/panel_link_api.h"
+#include "platform/program_state.h"
+#include "platform/progress_log.h"
+#include "platform/quib_context.h"
+
+namespace {
+const QString crlf = QStringLiteral("\r\n");
+
+QString rowNumber(int row)
+{
+    return QLatin1Char(' ') + QString::number(row);
+}
+} // namespace
+
+namespace SendRows {
+
+bool listingOnly(const QuibContext &ctx)
+{
+    return ctx.state.gblnDebugMode && !ctx.state.writeToPanel;
+}
+
+void listLines(QuibContext &ctx, const QStringList &lines)
+{
+    ctx.log.append(QStringLiteral("(scrivo qui anziché sul pannello)") + crlf);
+    for (const QString &line : lines)
+        ctx.log.append(line + crlf);
+}
+
+void reportRefusedRow(QuibContext &ctx, int row, const QString &boxText, const QString &dbgTag)
+{
+    ctx.log.append(QStringLiteral("Errore alla riga ") + rowNumber(row));
+    ctx.dialogs.messageBox(boxText);
+    if (!dbgTag.isEmpty())
+        ctx.dbg.append(DebugBox::rtfDbg,
+                       dbgTag + QStringLiteral(": scrittura riga ") + rowNumber(row) + crlf);
+}
+
+bool sendCommands(QuibContext &ctx, const QList<NumberedCommand> &commands, const QString &boxText,
+                  const QString &dbgTag)
+{
+    for (const NumberedCommand &c : commands) {
+        const QString reply = ctx.link.Transact(c.command, PanelCommands::RowTimeoutMs);
+        if (!reply.contains(QLatin1String("OK"))) {
+            reportRefusedRow(ctx, c.row, boxText, dbgTag);
+            return false;
+        }
+        ctx.log.append(QStringLiteral("."));
+    }
+    return true;
+}
+
+QList<NumberedCommand> tableRows(const QStringList &rows, int first, int last)
+{
+    QList<NumberedCommand> commands;
+    for (int i = first; i <= last; ++i)
+        commands.append({i, rows.value(i)});
+    return commands;
+}
+
+} // namespace SendRows

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct QuibContext;
+
+// What the updaters share when they talk to the panel or list instead of talking.
+namespace SendRows {
+
+struct NumberedCommand
+{
+    int row; // the number the user is told when the panel refuses it
+    QString command;
+};
+
+// Debug mode with "scrive sul pannello" cleared.
+bool listingOnly(const QuibContext &ctx);
+
+// "(scrivo qui anziché sul pannello)" and each line, every one followed by CR LF.
+void listLines(QuibContext &ctx, const QStringList &lines);
+
+// "Errore alla riga " + " N" in the progress log, the box, then "<tag>: scrittura riga  N"
+// in the debug log when there is a tag.
+void reportRefusedRow(QuibContext &ctx, int row, const QString &boxText, const QString &dbgTag);
+
+// Sends in order, a dot for each acknowledged command; stops at the first one without
+// "OK" and reports it. True when every command was acknowledged.
+bool sendCommands(QuibContext &ctx, const QList<NumberedCommand> &commands, const QString &boxText,
+                  const QString &dbgTag);
+
+// Rows first to last of a row table, numbered by their index.
+QList<NumberedCommand> tableRows(const QStringList &rows, int first, int last);
+
+} // namespace SendRows

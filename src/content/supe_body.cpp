@@ -1,0 +1,150 @@
+#include "content/supe_body.h"
+
+#include "content/data_text.h"
+#include "content/numbers.h"
+
+namespace {
+const char *const prizeKeys[PrizeCount] = {"PREMIO6", "PREMIO5+1", "PREMIO5",
+                                           "PREMIO4", "PREMIO3",   "PREMIO2"};
+
+int prizeIndex(const QString &key)
+{
+    for (int i = 0; i < PrizeCount; ++i)
+        if (key == QLatin1String(prizeKeys[i]))
+            return i;
+    return -1;
+}
+
+// The panel ends the data command at the first "E" after a CR LF, so values from the data
+// must not bring CR LF of their own into the body.
+QString withoutLineBreaks(QString text)
+{
+    text.remove(QLatin1Char('\r'));
+    text.remove(QLatin1Char('\n'));
+    return text;
+}
+
+// Numbers and Superstar are written from their digits only, so no body line after the
+// header can start with anything but a digit.
+QString twoDigitItem(QStringView item)
+{
+    return Numbers::padDigits(KeepDigits(item), 2);
+}
+
+QString trimBlanks(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin] == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && text[end - 1] == QLatin1Char(' '))
+        --end;
+    return text.mid(begin, end - begin);
+}
+} // namespace
+
+SupeLayout supeLayoutFor(const QString &supeVersion)
+{
+    const QString date = supeVersion.left(8);
+    if (date.compare(QLatin1String("20060728")) < 0)
+        return SupeLayout::Before20060728;
+    if (date.compare(QLatin1String("20160000")) < 0)
+        return SupeLayout::From20060728;
+    return SupeLayout::From20160000;
+}
+
+QString supeDrawQuery(SupeLayout layout)
+{
+    return layout == SupeLayout::Before20060728 ? QStringLiteral("SJR01E") : QStringLiteral("SJR00E");
+}
+
+QString SupeLetter(const QString &addrPanel)
+{
+    return addrPanel == QLatin1String("L") ? QStringLiteral("J") : addrPanel;
+}
+
+SupeData ReadSupeData(QStringView text)
+{
+    SupeData data;
+    for (const DataLine &line : ReadDataLines(text)) {
+        const QString &key = line.key;
+        if (key == QLatin1String("CONCORSO"))
+            data.draw = line.value;
+        else if (key == QLatin1String("GIORNO"))
+            data.day = line.value;
+        else if (key == QLatin1String("MESE"))
+            data.month = line.value;
+        else if (key == QLatin1String("SUPERSTAR"))
+            data.superstar = line.value;
+        else if (key == QLatin1String("NUMERI"))
+            data.numbers = BuildNumbersLine(line.value);
+        else if (const int prize = prizeIndex(key); prize >= 0)
+            data.prizes[prize] = AmountDigits(line.value);
+        else
+            continue;
+        data.found = true;
+    }
+    return data;
+}
+
+QString BuildNumbersLine(const QString &value)
+{
+    QStringList items;
+    for (QStringView item : QStringView(value).split(u','))
+        items << twoDigitItem(item);
+    return trimBlanks(items.join(QLatin1Char(' ')));
+}
+
+QString BuildHeaderLine(const QString &draw, const QString &day, const QString &month)
+{
+    return Numbers::padDigits(withoutLineBreaks(draw), 3) + withoutLineBreaks(day) + withoutLineBreaks(month);
+}
+
+std::array<QString, 8> derivedAmounts(const std::array<QString, PrizeCount> &prizes)
+{
+    const auto plusIfAboveZero = [](const QString &prize, QStringView bonus) {
+        const QString value = Numbers::normalizedDigits(prize);
+        return value == QLatin1String("0") ? value : Numbers::addDigits(value, bonus);
+    };
+    return {plusIfAboveZero(prizes[0], u"200000000"),
+            plusIfAboveZero(prizes[1], u"100000000"),
+            Numbers::multiplyDigits(prizes[2], 25),
+            Numbers::multiplyDigits(prizes[3], 100),
+            Numbers::multiplyDigits(prizes[4], 100),
+            QStringLiteral("10000"),
+            QStringLiteral("1000"),
+            QStringLiteral("500")};
+}
+
+QString BuildSupeBody(const SupeData &data, SupeLayout layout, int amountWidth)
+{
+    QStringList lines;
+    lines << BuildHeaderLine(data.draw, data.day, data.month) << data.numbers;
+    if (layout != SupeLayout::Before20060728)
+        lines << twoDigitItem(data.superstar);
+    const int prizeLines = layout == SupeLayout::From20160000 ? 6 : 5;
+    for (int i = 0; i < prizeLines; ++i)
+        lines << Numbers::padDigits(data.prizes[i], amountWidth);
+    if (layout != SupeLayout::Before20060728)
+        for (const QString &amount : derivedAmounts(data.prizes))
+            lines << Numbers::padDigits(amount, amountWidth);
+    QString body;
+    for (const QString &line : lines)
+        body += line + QStringLiteral("\r\n");
+    return body + QLatin1Char('E');
+}
+
+QString supeStoreCommand(const QString &letter, const QString &body)
+{
+    return QLatin1Char('S') + letter + QStringLiteral("W N0 ") + body;
+}
+
+QString supeRewriteCommand(const QString &letter, const QString &body)
+{
+    return QLatin1Char('S') + letter + QStringLiteral("W 00 ") + body;
+}
+
+QString supeClosingCommand(const QString &letter)
+{
+    return QLatin1Char('S') + letter + QStringLiteral("WME");
+}

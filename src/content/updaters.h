@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct QuibContext;
+
+// How an updater ended, for callers that want to know (the windows ignore it).
+enum class UpdateOutcome {
+    NothingToDo, // nothing recognised in the text
+    Listed,      // debug mode with writing off: the commands went to the progress log
+    Written,     // every command acknowledged
+    NotNeeded,   // the panel is already newer; what was sent was acknowledged
+    Failed,      // refused or incomplete data, a refused row, or the port could not be opened
+};
+
+// The Lotto draw results (rtfEstr).
+UpdateOutcome UpdateEstr(QuibContext &ctx);
+// The history-store commands of the panel's kind, before a newer draw is written.
+void StoreDrawHistory(QuibContext &ctx);
+// Writes rows 0 to wheelCount + 1 of the draw table, replacing the end row for the kinds
+// that take "WY00E"; true when every row was acknowledged.
+bool SendDrawRows(QuibContext &ctx, QStringList &rows, int wheelCount);
+
+// The Lotto late numbers (rtfRita).
+UpdateOutcome UpdateRita(QuibContext &ctx);
+
+// The Superenalotto results (rtfSupe) for a panel of the given kind code.
+UpdateOutcome UpdateSupe(QuibContext &ctx, const QString &kindCode);
