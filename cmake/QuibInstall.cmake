@@ -15,7 +15,8 @@ foreach(_program quib quib-panel-emulator quib-data-service)
 endforeach()
 set(_sample ${PROJECT_SOURCE_DIR}/tools/data-service/sample)
 if(TARGET quib-data-service AND IS_DIRECTORY ${_sample})
-  install(DIRECTORY ${_sample}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/quib/sample-data)
+  install(DIRECTORY ${_sample}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/quib/sample-data
+          PATTERN ".git*" EXCLUDE)
 endif()
 
 if(UNIX AND NOT APPLE)
@@ -31,15 +32,23 @@ if(UNIX AND NOT APPLE)
   # time stamp.
   find_program(QUIB_GZIP gzip REQUIRED)
   set(_gz "")
-  foreach(_doc quib.1 changelog)
+  set(_docs changelog)
+  foreach(_program quib quib-panel-emulator quib-data-service)
+    if(TARGET ${_program})
+      list(APPEND _docs ${_program}.1)
+    endif()
+  endforeach()
+  foreach(_doc ${_docs})
     add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/${_doc}.gz
                        COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging
                        COMMAND ${QUIB_GZIP} -9nc ${_pkg}/${_doc} > ${PROJECT_BINARY_DIR}/packaging/${_doc}.gz
                        DEPENDS ${_pkg}/${_doc} VERBATIM)
     list(APPEND _gz ${PROJECT_BINARY_DIR}/packaging/${_doc}.gz)
+    if(_doc MATCHES "\\.1$")
+      install(FILES ${PROJECT_BINARY_DIR}/packaging/${_doc}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    endif()
   endforeach()
   add_custom_target(quib_packaging_docs ALL DEPENDS ${_gz})
-  install(FILES ${PROJECT_BINARY_DIR}/packaging/quib.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quib)
   # Debian keeps the licence as /usr/share/doc/<package>/copyright.
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quib RENAME copyright)
