@@ -1,0 +1,233 @@
+#include "panel_link.h"
+
+#include "panel_commands.h"
+#include "port_access.h"
+#include "port_events.h"
+#include "port_mapping.h"
+#include "reply.h"
+
+#include "platform/debug_texts.h"
+#include "platform/dialogs.h"
+#include "platform/program_state.h"
+#include "platform/settings_store.h"
+#include "platform/status_bar.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QScopedValueRollback>
+#include <QThread>
+
+#include <algorithm>
+
+PanelLink::PanelLink(ProgramState &state, IDebugTexts &dbg, StatusPanel &status, IDialogs &dialogs,
+                     SettingsStore &settings, QObject *parent)
+    : QObject(parent), m_state(state), m_dbg(dbg), m_status(status), m_dialogs(dialogs), m_settings(settings)
+{
+    Timer1.setObjectName(QStringLiteral("Timer1"));
+    Timer1.setInterval(2000);
+    Timer1.setTimerType(Qt::PreciseTimer);
+    connect(&Timer1, &QTimer::timeout, this, &PanelLink::Timer1_Timer);
+
+    // Permanent, so a vanished device is closed at once instead of Qt reporting it forever.
+    connect(&m_port, &QSerialPort::errorOccurred, this, &PanelLink::onPortError);
+
+    m_pinoutPoll.setInterval(PinoutPollMs);
+    connect(&m_pinoutPoll, &QTimer::timeout, this, &PanelLink::pollPinout);
+}
+
+PanelLink::~PanelLink()
+{
+    disconnect(&m_port, nullptr, this, nullptr);
+    m_port.close();
+}
+
+QString PanelLink::deviceForPort(int port) const
+{
+    return devicePathForPort(port, m_settings);
+}
+
+bool PanelLink::OpenPort()
+{
+    if (m_busy)
+        return false; // a handler inside a running exchange must not take the port from it
+    if (m_port.isOpen())
+        ClosePort();
+    m_portNumber = m_state.gbytComPort;
+    m_device = deviceForPort(m_portNumber);
+    m_port.setPortName(m_device);
+    bool ok = m_port.setBaudRate(QSerialPort::Baud9600) && m_port.setParity(QSerialPort::NoParity) &&
+              m_port.setDataBits(QSerialPort::Data8) && m_port.setStopBits(QSerialPort::OneStop);
+    ok = ok && !m_device.isEmpty() && m_port.open(QIODevice::ReadWrite);
+    if (!ok) {
+        if (std::optional<PortAccessProblem> problem = diagnoseOpenFailure(m_device, m_port.error()))
+            m_accessProblem = problem;
+        m_port.clearError();
+        return false; // no line to settle: no pause
+    }
+    m_lossReported = false;
+    if (!m_cancelled)
+        QThread::msleep(SettlePauseMs);
+    startPinoutWatch();
+    return true;
+}
+
+bool PanelLink::ClosePort()
+{
+    m_pinoutPoll.stop();
+    if (!m_port.isOpen())
+        return true;
+    m_port.clearError();
+    m_port.close();
+    const bool ok = m_port.error() == QSerialPort::NoError;
+    m_port.clearError();
+    return ok;
+}
+
+QString PanelLink::Transact(const QString &command, int timeoutMs)
+{
+    if (m_busy)
+        return QString(); // one exchange at a time: the port's bytes belong to the running one
+    const QScopedValueRollback<bool> busy(m_busy, true);
+    m_salvaged.clear();
+
+    const QByteArray bytes = command.toLatin1();
+    if (m_port.isOpen())
+        m_port.write(bytes.contains("\r\n") ? bytes : bytes + "\r\n");
+    const QString port = QString::number(m_portNumber >= 0 ? m_portNumber : int(m_state.gbytComPort));
+    m_dbg.append(DebugBox::rtfCOM, port + QStringLiteral("-> ") + command + QStringLiteral("\r\n"));
+
+    timeoutMs = std::max(timeoutMs, 0);
+    Timer1.setInterval(timeoutMs);
+    Timer1.start();
+    const QDeadlineTimer deadline(timeoutMs, Qt::PreciseTimer);
+    const auto expired = [&] { return m_cancelled || !Timer1.isActive() || deadline.hasExpired(); };
+
+    QByteArray reply;
+    for (;;) {
+        if (!expired() && !(m_port.isOpen() && m_port.bytesAvailable() > 0)) {
+            QEventLoop wait;
+            m_wait = &wait;
+            const auto onData = connect(&m_port, &QSerialPort::readyRead, &wait, &QEventLoop::quit);
+            const auto onTimer = connect(&Timer1, &QTimer::timeout, &wait, &QEventLoop::quit);
+            wait.exec();
+            disconnect(onData);
+            disconnect(onTimer);
+            m_wait = nullptr;
+            // Bytes that reached the line before the timer ran out belong to this pass.
+            if (expired())
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+        QByteArray arrived = m_salvaged;
+        m_salvaged.clear();
+        if (m_port.isOpen())
+            arrived += m_port.readAll();
+        reply += arrived.left(MaxReply - reply.size());
+        const bool done = reply.contains("OK") || reply.contains("ERROR");
+        if (done || expired())
+            break;
+    }
+
+    const bool timedOut = expired();
+    m_dbg.append(DebugBox::rtfCOM, port + QStringLiteral("<- ") +
+                                       (timedOut ? timeoutText(timeoutMs) : QString::fromLatin1(reply)) +
+                                       QStringLiteral("\r\n"));
+    Timer1.stop();
+    return QString::fromLatin1(reply);
+}
+
+QString PanelLink::TransactOnce(const QString &command)
+{
+    if (!OpenPort())
+        return QStringLiteral("NO_COM");
+    const QString reply = Transact(command, PanelCommands::IdentifyTimeoutMs);
+    ClosePort();
+    return reply;
+}
+
+void PanelLink::cancelAll()
+{
+    m_cancelled = true;
+    if (m_wait)
+        m_wait->quit();
+}
+
+void PanelLink::Timer1_Timer()
+{
+    Timer1.stop();
+}
+
+void PanelLink::OnPortEvent(int code)
+{
+    const PortEventInfo event = portEventInfo(code);
+    if (event.text.isEmpty())
+        return;
+    if (!event.isError) {
+        m_status.showMessage(event.text);
+        return;
+    }
+    m_status.bar().setPanelText(QStringLiteral("stat"), event.text);
+    m_dialogs.beep();
+    if (!m_dialogs.askOkCancel(event.text, PortErrorTitle))
+        ClosePort();
+    m_status.Timer2.start();
+}
+
+void PanelLink::onPortError(QSerialPort::SerialPortError error)
+{
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError &&
+        error != QSerialPort::WriteError)
+        return;
+    if (!m_port.isOpen())
+        return;
+    if (m_busy)
+        m_salvaged += m_port.readAll();
+    m_pinoutPoll.stop();
+    m_port.close();
+    m_port.clearError();
+    if (!m_lossReported) {
+        m_lossReported = true;
+        m_status.showMessage(QStringLiteral("Serial device lost: ") + m_device);
+    }
+    // The running exchange ends as a time-out would.
+    Timer1.stop();
+    if (m_wait)
+        m_wait->quit();
+}
+
+void PanelLink::startPinoutWatch()
+{
+    m_pinout = m_port.pinoutSignals();
+    if (m_port.error() == QSerialPort::UnsupportedOperationError) {
+        m_port.clearError(); // pseudo-terminals have no modem lines
+        return;
+    }
+    m_pinoutPoll.start();
+}
+
+void PanelLink::pollPinout()
+{
+    if (!m_port.isOpen()) {
+        m_pinoutPoll.stop();
+        return;
+    }
+    const QSerialPort::PinoutSignals now = m_port.pinoutSignals();
+    if (m_port.error() == QSerialPort::UnsupportedOperationError) {
+        m_port.clearError();
+        m_pinoutPoll.stop();
+        return;
+    }
+    const QSerialPort::PinoutSignals changed = now ^ m_pinout;
+    m_pinout = now;
+    static const struct
+    {
+        QSerialPort::PinoutSignal line;
+        int code;
+    } lines[] = {{QSerialPort::ClearToSendSignal, PortEvent::CTS},
+                 {QSerialPort::DataSetReadySignal, PortEvent::DSR},
+                 {QSerialPort::DataCarrierDetectSignal, PortEvent::CD},
+                 {QSerialPort::RingIndicatorSignal, PortEvent::Ring}};
+    for (const auto &l : lines)
+        if (changed.testFlag(l.line))
+            OnPortEvent(l.code);
+}

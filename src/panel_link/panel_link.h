@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/panel_link_api.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+#include <QTimer>
+
+#include <optional>
+
+class IDebugTexts;
+class IDialogs;
+class QEventLoop;
+class SettingsStore;
+class StatusPanel;
+struct ProgramState;
+
+// The one serial port of the program: open/close, one framed command/reply exchange with a
+// time-out, the traffic log (rtfCOM) and the line events.
+class PanelLink : public QObject, public IPanelLink
+{
+    Q_OBJECT
+public:
+    static constexpr int SettlePauseMs = 250;
+    static constexpr int PinoutPollMs = 200;
+    // A reply is kept up to this size; a device that floods the line cannot eat memory.
+    static constexpr qsizetype MaxReply = 64 * 1024;
+
+    PanelLink(ProgramState &state, IDebugTexts &dbg, StatusPanel &status, IDialogs &dialogs,
+              SettingsStore &settings, QObject *parent = nullptr);
+    ~PanelLink() override;
+
+    bool OpenPort() override;
+    bool ClosePort() override;
+    QString Transact(const QString &command, int timeoutMs) override;
+    QString TransactOnce(const QString &command) override;
+
+    std::optional<PortAccessProblem> accessProblem() const override { return m_accessProblem; }
+    void clearAccessProblem() override { m_accessProblem.reset(); }
+
+    void cancelAll() override;
+    void resetCancel() override { m_cancelled = false; }
+
+    // The line-event table: text in "stat"; errors also beep and ask OK/Cancel.
+    void OnPortEvent(int code);
+    void Timer1_Timer();
+
+    // The device that port n opens (the "Ports" settings, else the system's ports).
+    QString deviceForPort(int port) const;
+    bool isPortOpen() const { return m_port.isOpen(); }
+    QString currentDevice() const { return m_device; }
+
+    QTimer Timer1;
+
+private:
+    void onPortError(QSerialPort::SerialPortError error);
+    void startPinoutWatch();
+    void pollPinout();
+
+    ProgramState &m_state;
+    IDebugTexts &m_dbg;
+    StatusPanel &m_status;
+    IDialogs &m_dialogs;
+    SettingsStore &m_settings;
+
+    QSerialPort m_port;
+    int m_portNumber = -1; // the number the port was last set to
+    QString m_device;
+    std::optional<PortAccessProblem> m_accessProblem;
+
+    QTimer m_pinoutPoll;
+    QSerialPort::PinoutSignals m_pinout;
+
+    QEventLoop *m_wait = nullptr; // the running transaction's wait
+    QByteArray m_salvaged;        // bytes saved from a port that vanished mid-reply
+    bool m_busy = false;
+    bool m_cancelled = false;
+    bool m_lossReported = false;
+};

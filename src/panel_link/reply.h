@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// The reply without its first character and its last two; "" for fewer than 3 characters.
+QString ReplyValue(const QString &reply);
+
+// "0000000001" < value < "9999999999", compared as plain text (character codes).
+bool IsPanelNumber(const QString &value);
+
+// The traffic-log text of a time-out: 500 -> "[timeout  .5 sec.]", 2500 -> "[timeout  2.5 sec.]".
+QString timeoutText(int ms);

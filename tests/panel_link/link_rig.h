@@ -1,0 +1,91 @@
+#pragma once
+
+// A PanelLink with memory-only surroundings, its port n mapped to a device through the
+// "Ports" settings as a user would do it.
+
+#include "panel_link/panel_link.h"
+#include "platform/debug_texts.h"
+#include "platform/dialogs.h"
+#include "platform/program_state.h"
+#include "platform/settings_store.h"
+#include "platform/status_bar.h"
+
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+// Keeps every text put into a panel, so a test can count messages.
+class RecordingStatusBar : public MemoryStatusBar
+{
+public:
+    void setPanelText(const QString &key, const QString &text) override
+    {
+        MemoryStatusBar::setPanelText(key, text);
+        if (key == QLatin1String("stat"))
+            statTexts << text;
+    }
+    QStringList statTexts;
+};
+
+struct LinkRig
+{
+    explicit LinkRig(const QString &device, int port = 3) : m_port(port)
+    {
+        settings.raw().setValue(QStringLiteral("Ports/COM%1").arg(port), device);
+        state.gbytComPort = quint8(port);
+        dbg.setText(DebugBox::rtfCOM, QString()); // as a session starts it
+    }
+    ~LinkRig() { settings.raw().remove(QStringLiteral("Ports/COM%1").arg(m_port)); }
+
+    QString trafficLog() { return dbg.text(DebugBox::rtfCOM); }
+
+    ProgramState state;
+    MemoryDebugTexts dbg;
+    RecordingStatusBar bar;
+    StatusPanel status{bar};
+    RecordingDialogs dialogs;
+    SettingsStore settings;
+    PanelLink link{state, dbg, status, dialogs, settings};
+
+private:
+    int m_port;
+};
+
+// Settings and standard paths of a test never touch the user's own.
+inline void useTestSettings(const QTemporaryDir &dir)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+}
+
+// Processor time this process used against wall time, from construction on.
+class CpuMeter
+{
+public:
+    CpuMeter()
+    {
+        m_startCpu = cpuMs();
+        m_wall.start();
+    }
+    double share() const
+    {
+        const qint64 wall = std::max<qint64>(1, m_wall.elapsed());
+        return double(cpuMs() - m_startCpu) / double(wall);
+    }
+    qint64 wallMs() const { return m_wall.elapsed(); }
+
+private:
+    static qint64 cpuMs()
+    {
+        rusage usage = {};
+        getrusage(RUSAGE_SELF, &usage);
+        return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000 +
+               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+    }
+    qint64 m_startCpu;
+    QElapsedTimer m_wall;
+};

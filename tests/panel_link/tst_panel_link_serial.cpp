@@ -1,0 +1,228 @@
+// The panel link through the real QSerialPort on a pseudo-terminal.
+#include "emulator_fixture.h"
+#include "link_rig.h"
+#include "pty_peer.h"
+
+#include <QTest>
+#include <QThread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using Pieces = QList<PtyPeer::Piece>;
+Q_DECLARE_METATYPE(Pieces)
+
+class TestPanelLinkSerial : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_settingsDir.isValid());
+        useTestSettings(m_settingsDir);
+    }
+
+    void timer1StartsStopped()
+    {
+        LinkRig rig(QStringLiteral("/nonexistent"));
+        QCOMPARE(rig.link.Timer1.objectName(), QStringLiteral("Timer1"));
+        QCOMPARE(rig.link.Timer1.interval(), 2000);
+        QCOMPARE(rig.link.Timer1.timerType(), Qt::PreciseTimer);
+        QVERIFY(!rig.link.Timer1.isActive());
+    }
+
+    void framing_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("a plain command gets CR LF") << "SLPE" << QByteArray("SLPE\r\n");
+        QTest::newRow("a command holding CR LF goes unchanged")
+            << "SJW N0 1233112\r\n11 22\r\nE" << QByteArray("SJW N0 1233112\r\n11 22\r\nE");
+        QTest::newRow("a command ending in CR LF gets no second one") << "SLPE\r\n" << QByteArray("SLPE\r\n");
+        QTest::newRow("a lone LF is not a line end") << "A\nB" << QByteArray("A\nB\r\n");
+        QTest::newRow("the empty command is CR LF alone") << "" << QByteArray("\r\n");
+    }
+    void framing()
+    {
+        QFETCH(QString, command);
+        QFETCH(QByteArray, bytes);
+        PtyPeer peer;
+        QVERIFY(peer.ready);
+        LinkRig rig(peer.path());
+        QVERIFY(rig.link.OpenPort());
+        QCOMPARE(rig.link.Transact(command, 100), QString());
+        QTRY_COMPARE(peer.received, bytes);
+        QCOMPARE(rig.trafficLog(), "3-> " + command + "\r\n3<- [timeout  .1 sec.]\r\n");
+    }
+
+    void collection_data()
+    {
+        QTest::addColumn<Pieces>("pieces");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("a reply in three pieces is collected whole")
+            << Pieces{{0, "P0588"}, {30, "000204"}, {60, "OK"}} << 5000 << "P0588000204OK"
+            << "P0588000204OK";
+        QTest::newRow("OK followed by more characters is returned whole")
+            << Pieces{{0, "P05OKxyz"}} << 5000 << "P05OKxyz"
+            << "P05OKxyz";
+        QTest::newRow("O and K arriving apart complete the reply")
+            << Pieces{{0, "P05O"}, {30, "K"}} << 5000 << "P05OK"
+            << "P05OK";
+        QTest::newRow("ERROR ends the collection at once") << Pieces{{0, "xERRORy"}} << 5000 << "xERRORy"
+                                                           << "xERRORy";
+        QTest::newRow("lower-case ok runs to the time-out") << Pieces{{0, "P05ok"}} << 500 << "P05ok"
+                                                            << "[timeout  .5 sec.]";
+        QTest::newRow("a partial reply is returned at the time-out but not logged")
+            << Pieces{{0, "P0588"}} << 500 << "P0588"
+            << "[timeout  .5 sec.]";
+        QTest::newRow("no answer gives nothing after the time-out") << Pieces{} << 500 << ""
+                                                                    << "[timeout  .5 sec.]";
+    }
+    void collection()
+    {
+        QFETCH(Pieces, pieces);
+        QFETCH(int, timeoutMs);
+        QFETCH(QString, reply);
+        QFETCH(QString, logged);
+        PtyPeer peer;
+        QVERIFY(peer.ready);
+        peer.answer = pieces;
+        LinkRig rig(peer.path());
+        QVERIFY(rig.link.OpenPort());
+
+        const CpuMeter cpu;
+        QCOMPARE(rig.link.Transact(QStringLiteral("SLPE"), timeoutMs), reply);
+        const bool timedOut = logged.startsWith(QLatin1String("[timeout"));
+        if (timedOut) {
+            QVERIFY2(cpu.wallMs() >= timeoutMs - 1, "a time-out must not end early");
+            QVERIFY2(cpu.share() < 0.2,
+                     qPrintable(QStringLiteral("CPU share %1 while waiting").arg(cpu.share())));
+        } else {
+            QVERIFY2(cpu.wallMs() < timeoutMs, "a complete reply must end the wait");
+        }
+        QCOMPARE(rig.trafficLog(), "3-> SLPE\r\n3<- " + logged + "\r\n");
+        QVERIFY(!rig.link.Timer1.isActive());
+    }
+
+    // The thread is busy while the reply arrives and the time-out passes: both land in one pass.
+    void replyCompletingAsTheTimerExpiresIsKeptButLoggedAsTimeout()
+    {
+        PtyPeer peer;
+        QVERIFY(peer.ready);
+        LinkRig rig(peer.path());
+        QVERIFY(rig.link.OpenPort());
+        QTimer::singleShot(100, Qt::PreciseTimer, &rig.link, [&peer] {
+            peer.line.send("P0588000204OK", 0);
+            QThread::msleep(400);
+        });
+        QCOMPARE(rig.link.Transact(QStringLiteral("SLPE"), 300), QStringLiteral("P0588000204OK"));
+        QCOMPARE(rig.trafficLog(), QStringLiteral("3-> SLPE\r\n3<- [timeout  .3 sec.]\r\n"));
+    }
+
+    void unopenablePortGivesNoComWithoutLogOrPause()
+    {
+        LinkRig rig(QStringLiteral("/nonexistent/quib-serial"));
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(rig.link.TransactOnce(QStringLiteral("SLPE")), QStringLiteral("NO_COM"));
+        QVERIFY2(clock.elapsed() < PanelLink::SettlePauseMs, "no settle pause after a failed open");
+        QCOMPARE(rig.trafficLog(), QString());
+        QVERIFY(!rig.link.accessProblem());
+    }
+
+    void portHeldByAnotherProgramIsRecorded()
+    {
+        PtyPeer peer;
+        QVERIFY(peer.ready);
+        LinkRig owner(peer.path(), 3);
+        QVERIFY(owner.link.OpenPort());
+        LinkRig second(peer.path(), 4);
+        QVERIFY(!second.link.OpenPort());
+        const std::optional<PortAccessProblem> problem = second.link.accessProblem();
+        QVERIFY(problem);
+        QCOMPARE(problem->device, peer.path());
+        QVERIFY(problem->heldByOther);
+        QVERIFY(!problem->group.isEmpty());
+        second.link.clearAccessProblem();
+        QVERIFY(!second.link.accessProblem());
+    }
+
+    void deniedPortIsRecordedWithItsGroup()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root may open any device");
+        PtyPeer peer;
+        QVERIFY(peer.ready);
+        QCOMPARE(::chmod(peer.path().toLocal8Bit().constData(), 0), 0);
+        LinkRig rig(peer.path());
+        QVERIFY(!rig.link.OpenPort());
+        QVERIFY(rig.link.accessProblem());
+        QVERIFY(!rig.link.accessProblem()->heldByOther);
+        QVERIFY(!rig.link.accessProblem()->group.isEmpty());
+    }
+
+    void deviceLostMidReplyEndsTheExchangeOnce()
+    {
+        PtyPeer peer;
+        QVERIFY(peer.ready);
+        peer.answer = {{0, "P05"}};
+        peer.hangUpAtMs = 50;
+        const QString device = peer.path();
+        LinkRig rig(device);
+        QVERIFY(rig.link.OpenPort());
+
+        const CpuMeter cpu;
+        QCOMPARE(rig.link.Transact(QStringLiteral("SLPE"), 10000), QStringLiteral("P05"));
+        QVERIFY2(cpu.wallMs() < 10000, "the lost device must end the wait");
+        QVERIFY(!rig.link.isPortOpen());
+        QCOMPARE(rig.trafficLog(), QStringLiteral("3-> SLPE\r\n3<- [timeout  10 sec.]\r\n"));
+        QTest::qWait(500); // a storm of errors would show here, in messages and in CPU
+        QCOMPARE(rig.bar.statTexts, QStringList{"Serial device lost: " + device});
+        QVERIFY2(cpu.share() < 0.2, qPrintable(QStringLiteral("CPU share %1").arg(cpu.share())));
+        QCOMPARE(rig.link.Transact(QStringLiteral("SLPE"), 50), QString());
+    }
+
+    void cancelAllEndsTheWaitAndLaterWaits()
+    {
+        PtyPeer peer;
+        QVERIFY(peer.ready);
+        LinkRig rig(peer.path());
+        QVERIFY(rig.link.OpenPort());
+        QTimer::singleShot(50, &rig.link, [&rig] { rig.link.cancelAll(); });
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(rig.link.Transact(QStringLiteral("SLPE"), 10000), QString());
+        QCOMPARE(rig.link.Transact(QStringLiteral("SLVE"), 10000), QString());
+        QVERIFY2(clock.elapsed() < 10000, "cancelled waits end at once");
+        QCOMPARE(rig.trafficLog(), QStringLiteral("3-> SLPE\r\n3<- [timeout  10 sec.]\r\n"
+                                                  "3-> SLVE\r\n3<- [timeout  10 sec.]\r\n"));
+        rig.link.resetCancel();
+        clock.restart();
+        rig.link.Transact(QStringLiteral("SJVE"), 200);
+        QVERIFY(clock.elapsed() >= 199);
+    }
+
+    void identificationThroughTheEmulator()
+    {
+        EmulatorFixture panel;
+        QVERIFY2(panel.isReady(), qPrintable(panel.errorText()));
+        LinkRig rig(panel.slavePath());
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(rig.link.TransactOnce(QStringLiteral("SLPE")), QStringLiteral("P0588000204OK"));
+        QVERIFY2(clock.elapsed() >= PanelLink::SettlePauseMs, "the line settles after opening");
+        QVERIFY(!rig.link.isPortOpen());
+        QCOMPARE(rig.link.TransactOnce(QStringLiteral("SJPE")), QString());
+        QCOMPARE(rig.trafficLog(), QStringLiteral("3-> SLPE\r\n3<- P0588000204OK\r\n"
+                                                  "3-> SJPE\r\n3<- [timeout  .5 sec.]\r\n"));
+        QCOMPARE(panel.transcriptLines(), (QStringList{"SLPE", "SJPE"}));
+    }
+
+private:
+    QTemporaryDir m_settingsDir;
+};
+
+QTEST_GUILESS_MAIN(TestPanelLinkSerial)
+#include "tst_panel_link_serial.moc"
