@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// What one GET brought: the body, or why it failed (code and text of the "errore" line).
+struct FetchResult
+{
+    bool ok = false;
+    QByteArray body;
+    int code = 0;
+    QString text;
+};
+
+// One HTTP GET at a time, waited for in a local event loop so the windows keep working.
+// Every failure (refused, unresolved, time-out, HTTP error status, too large, broken
+// body, cancel) ends the same way: transfer state 11, then an empty failed result.
+class WebFetch : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int DefaultDeadlineMs = 60000;
+    static constexpr int MaxRedirects = 5;
+    static constexpr qint64 TextLimit = 1024 * 1024;
+    static constexpr qint64 PictureLimit = 2 * 1024 * 1024;
+
+    // The codes of failures that are ours rather than Qt's or the server's.
+    enum OwnFailure {
+        TimedOut = 4, // as QNetworkReply::TimeoutError
+        Canceled = 5, // as QNetworkReply::OperationCanceledError
+        TooManyRedirects = 10,
+        ForeignRedirect = 11,
+        TooLarge = 299,   // as QNetworkReply::UnknownContentError
+        BadAddress = 301, // as QNetworkReply::ProtocolUnknownError
+    };
+
+    explicit WebFetch(QObject *parent = nullptr);
+    ~WebFetch() override;
+
+    // The body of url, at most maxBytes long. With reportStates the transfer states 1 to 12
+    // are emitted as they happen (state 11 after responseCode/responseText are set).
+    FetchResult get(const QUrl &url, qint64 maxBytes, bool reportStates = true);
+    // The body decoded as text (decodeWebText), empty on failure; reports the states.
+    QString fetchText(const QUrl &url);
+
+    // The last failure, for the "errore (code : text)" line.
+    int responseCode() const { return m_responseCode; }
+    QString responseText() const { return m_responseText; }
+
+    // The overall deadline of one fetch, redirects included; a trickling server cannot
+    // stretch it.
+    void setDeadlineMs(int ms) { m_deadlineMs = ms; }
+    int deadlineMs() const { return m_deadlineMs; }
+
+    // Ends every running fetch at once and makes every later one fail at once, until
+    // resetCancel(); used when the program closes in the middle of a session.
+    void cancelAll();
+    void resetCancel() { m_cancelled = false; }
+
+signals:
+    void transferState(int state);
+
+private:
+    struct Transfer;
+    struct Hop
+    {
+        bool alive = true; // false when this object went away during the wait
+        int status = 0;
+        QString reason;
+        int error = 0;
+        QString errorText;
+        QUrl target;
+    };
+    void advance(Transfer &t, int state);
+    void fail(Transfer &t, int code, const QString &text);
+    Hop runHop(Transfer &t, const QUrl &url);
+
+    QNetworkAccessManager *m_manager;
+    QList<Transfer *> m_running;
+    int m_deadlineMs = DefaultDeadlineMs;
+    bool m_cancelled = false;
+    int m_responseCode = 0;
+    QString m_responseText;
+};
+
+// Text of a web reply: strict UTF-8 when the bytes are valid UTF-8, Windows-1252 otherwise,
+// so Italian text written either way reads right.
+QString decodeWebText(const QByteArray &bytes);

@@ -1,0 +1,145 @@
+#include "session/data_requests.h"
+
+#include "panel_link/panel_kinds.h"
+#include "platform/banner_view.h"
+#include "platform/debug_texts.h"
+#include "platform/program_state.h"
+#include "platform/quib_context.h"
+#include "platform/settings_store.h"
+#include "platform/status_bar.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <memory>
+
+namespace {
+
+bool boxForWord(const QString &word, DebugBox *box)
+{
+    if (word == QLatin1String("Estr"))
+        *box = DebugBox::rtfEstr;
+    else if (word == QLatin1String("Rita"))
+        *box = DebugBox::rtfRita;
+    else if (word == QLatin1String("Supe"))
+        *box = DebugBox::rtfSupe;
+    else if (word == QLatin1String("MSG"))
+        *box = DebugBox::txtMsg;
+    else
+        return false;
+    return true;
+}
+
+QString stateText(int state)
+{
+    static const char *const texts[] = {
+        "ricerca indirizzo IP...",        "indirizzo IP trovato...",     "connessione in corso...",
+        "connessione stabilita...",       "invio richiesta in corso...", "richiesta effettuata...",
+        "ricezione risposta in corso...", "risposta ricevuta...",        "disconnessione in corso...",
+        "disconnessione avvenuta...",
+    };
+    if (state >= 1 && state <= 10)
+        return QString::fromLatin1(texts[state - 1]);
+    return QString();
+}
+
+// A fresh file only we can have made (never a fixed name another local user could have
+// planted as a link), in the banner's folder or else the temporary folder.
+std::unique_ptr<QTemporaryFile> newBannerFile(const QString &bannerPath)
+{
+    QStringList folders;
+    if (!bannerPath.isEmpty())
+        folders << QFileInfo(bannerPath).absolutePath();
+    folders << QDir::tempPath();
+    for (const QString &folder : folders) {
+        if (!QDir().mkpath(folder))
+            continue;
+        auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/banner-XXXXXX.jpg"));
+        if (file->open())
+            return file;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QString serviceBase(SettingsStore &settings)
+{
+    QString base = settings.value(SettingsKeys::ServiceBase).trimmed();
+    if (base.isEmpty())
+        base = QStringLiteral(QUIB_SERVICE_BASE);
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base;
+}
+
+DataRequests::DataRequests(QuibContext &ctx, QObject *parent) : QObject(parent), m_ctx(ctx)
+{
+    connect(&m_fetch, &WebFetch::transferState, this, &DataRequests::onTransferState);
+}
+
+QUrl DataRequests::requestUrl(const QString &word) const
+{
+    // The values are encoded: the panel number comes from a device and must not be able to
+    // add query keys or change the path. Digits and dots pass unchanged.
+    const QByteArray address = QUrl(serviceBase(m_ctx.settings)).toEncoded() +
+                               "/get1.php?what=" + QUrl::toPercentEncoding(word) +
+                               "&ver=" + QUrl::toPercentEncoding(m_ctx.state.gstrVersion) +
+                               "&pwd=" + QUrl::toPercentEncoding(m_ctx.state.gstrPanelNumber);
+    return QUrl::fromEncoded(address);
+}
+
+QUrl DataRequests::bannerUrl() const
+{
+    return QUrl::fromEncoded(QUrl(serviceBase(m_ctx.settings)).toEncoded() + "/banner.jpg");
+}
+
+void DataRequests::RequestDataSets(const QString &kindCode)
+{
+    if (m_ctx.state.gblnDebugMode && m_ctx.dbg.isChecked(DebugOption::chkDbgUseLocalFiles))
+        return;
+    for (const QString &word : dataRequestWords(kindCode)) {
+        const QString reply = m_fetch.fetchText(requestUrl(word));
+        DebugBox box;
+        if (boxForWord(word, &box))
+            m_ctx.dbg.setText(box, reply);
+    }
+}
+
+bool DataRequests::DataLooksValid()
+{
+    return m_ctx.dbg.text(DebugBox::rtfEstr).toUpper().contains(QLatin1String("VENEZIA")) ||
+           m_ctx.dbg.text(DebugBox::rtfSupe).toUpper().contains(QLatin1String("CONCORSO"));
+}
+
+void DataRequests::onTransferState(int state)
+{
+    QString text = stateText(state);
+    if (state == 11) {
+        m_ctx.dbg.setText(DebugBox::rtfEstr, QString());
+        m_ctx.dbg.setText(DebugBox::rtfRita, QString());
+        m_ctx.dbg.setText(DebugBox::rtfSupe, QString());
+        text = QStringLiteral("errore (") + QString::number(m_fetch.responseCode()) + QStringLiteral(" : ") +
+               m_fetch.responseText() + QLatin1Char(')');
+    }
+    m_ctx.status.showMessage(text);
+}
+
+void DataRequests::ShowBanner()
+{
+    // The picture comes like a file download: no transfer states, no error shown.
+    const FetchResult picture = m_fetch.get(bannerUrl(), WebFetch::PictureLimit, false);
+    if (!picture.ok)
+        return;
+    if (std::unique_ptr<QTemporaryFile> file = newBannerFile(m_ctx.state.gstrBannerPath)) {
+        const bool written = file->write(picture.body) == picture.body.size() && file->flush();
+        file->close();
+        if (written)
+            m_ctx.banner.loadBannerPicture(file->fileName());
+    } // the file is removed here
+    m_ctx.banner.showBanner();
+    m_ctx.state.gstrBannerURL = m_fetch.fetchText(requestUrl(QStringLiteral("URL")));
+    if (!m_ctx.state.gstrBannerURL.isEmpty())
+        m_ctx.banner.setLinkCursor(true);
+}

@@ -1,0 +1,104 @@
+#include "session/discovery.h"
+
+#include "panel_link/panel_commands.h"
+#include "panel_link/panel_kinds.h"
+#include "panel_link/reply.h"
+#include "platform/debug_texts.h"
+#include "platform/panel_link_api.h"
+#include "platform/program_state.h"
+#include "platform/quib_context.h"
+#include "platform/settings_store.h"
+#include "platform/status_bar.h"
+
+#include <array>
+
+Discovery::Discovery(QuibContext &ctx) : m_ctx(ctx) {}
+
+QString Discovery::AskPanel(const QString &command)
+{
+    DebugBox box;
+    if (!DebugDefaults::replyBoxFor(command, &box))
+        return m_ctx.link.TransactOnce(command);
+    // Read at every command: ticking the simulator between two commands changes the second.
+    if (!m_ctx.dbg.isChecked(DebugOption::chkDbgEmulator))
+        m_ctx.dbg.setText(box, m_ctx.link.TransactOnce(command));
+    return m_ctx.dbg.text(box);
+}
+
+bool Discovery::askNumber(const QString &command)
+{
+    m_ctx.state.gstrPanelNumber = ReplyValue(AskPanel(command));
+    return IsPanelNumber(m_ctx.state.gstrPanelNumber);
+}
+
+bool Discovery::askNumberWithFallback(const QString &command, const QString &fallback)
+{
+    return askNumber(command) || askNumber(fallback);
+}
+
+bool Discovery::quickCheck()
+{
+    ProgramState &state = m_ctx.state;
+    if (state.gstrAddrPanel == QLatin1String("L"))
+        askNumberWithFallback(PanelCommands::SLPE, PanelCommands::SLRPRE);
+    else if (state.gstrAddrPanel == QLatin1String("J"))
+        askNumber(PanelCommands::SJPE);
+    else if (state.gstrAddrPanel.isEmpty())
+        askNumber(quickCheckUsesSPE(state.gstrRunKind) ? PanelCommands::SPE : PanelCommands::SRPRE);
+    return IsPanelNumber(state.gstrPanelNumber);
+}
+
+void Discovery::FindPanel()
+{
+    if (quickCheck())
+        return;
+
+    struct Trial
+    {
+        const char *letter;
+        const QString &command;
+        const QString *fallback;
+    };
+    const std::array<Trial, 4> trials = {{
+        {"L", PanelCommands::SLPE, &PanelCommands::SLRPRE},
+        {"J", PanelCommands::SJPE, nullptr},
+        {"", PanelCommands::SRPRE, nullptr},
+        {"", PanelCommands::SPE, nullptr},
+    }};
+    IStatusBar &bar = m_ctx.status.bar();
+    for (int port = 1; port <= PortCount; ++port) {
+        m_ctx.state.gbytComPort = quint8(port);
+        bar.setScanProgress(port, PortCount);
+        for (const Trial &trial : trials) {
+            m_ctx.state.gstrAddrPanel = QString::fromLatin1(trial.letter);
+            bar.setPanelText(QStringLiteral("COM"), QStringLiteral(" COM:%1 ").arg(port));
+            const bool found = trial.fallback ? askNumberWithFallback(trial.command, *trial.fallback)
+                                              : askNumber(trial.command);
+            if (found) {
+                m_ctx.settings.setValue(SettingsKeys::AddrPanel, m_ctx.state.gstrAddrPanel);
+                bar.setScanProgress(-1, PortCount);
+                return;
+            }
+        }
+    }
+    bar.setScanProgress(-1, PortCount);
+}
+
+void Discovery::CompletePanelIdentity()
+{
+    if (m_ctx.state.gstrRunKind.isEmpty())
+        m_ctx.state.gstrRunKind = m_ctx.state.gstrPanelNumber.left(2);
+    ReadPanelVersions();
+}
+
+void Discovery::ReadPanelVersions()
+{
+    ProgramState &state = m_ctx.state;
+    if (state.gstrAddrPanel == QLatin1String("L") && state.gstrLottoVersion.isEmpty()) {
+        state.gstrLottoVersion = ReplyValue(AskPanel(PanelCommands::SLVE));
+        state.gstrSupeVersion = ReplyValue(AskPanel(PanelCommands::SJVE));
+    }
+    if ((state.gstrAddrPanel == QLatin1String("J") || state.gstrAddrPanel == QLatin1String("L")) &&
+        state.gstrSupeVersion.isEmpty())
+        state.gstrSupeVersion = ReplyValue(AskPanel(PanelCommands::SJVE));
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+// The seams of one session for the discovery and data-request tests, with recorders for
+// what the status bar, the debug window and the banner were told.
+
+#include "platform/banner_view.h"
+#include "platform/debug_texts.h"
+#include "platform/dialogs.h"
+#include "platform/program_state.h"
+#include "platform/progress_log.h"
+#include "platform/quib_context.h"
+#include "platform/settings_store.h"
+#include "platform/status_bar.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
+
+class RecordingStatusBar : public MemoryStatusBar
+{
+public:
+    void setPanelText(const QString &key, const QString &text) override
+    {
+        MemoryStatusBar::setPanelText(key, text);
+        if (key == QLatin1String("stat"))
+            statTexts << text;
+        else if (key == QLatin1String("COM"))
+            comTexts << text;
+    }
+    void setScanProgress(int port, int total) override
+    {
+        MemoryStatusBar::setScanProgress(port, total);
+        progress << port;
+        totals << total;
+    }
+
+    QStringList statTexts;
+    QStringList comTexts;
+    QList<int> progress;
+    QList<int> totals;
+};
+
+// Records which reply fields were read: with the simulator on, that is what was asked.
+class RecordingDebugTexts : public MemoryDebugTexts
+{
+public:
+    QString text(DebugBox box) override
+    {
+        for (const char *command : {"SLPE", "SLRPRE", "SJPE", "SPE", "SRPRE", "SLVE", "SJVE"}) {
+            DebugBox replyBox;
+            if (DebugDefaults::replyBoxFor(QString::fromLatin1(command), &replyBox) && replyBox == box)
+                asked << QString::fromLatin1(command);
+        }
+        return MemoryDebugTexts::text(box);
+    }
+
+    QStringList asked;
+};
+
+// A banner view that loads pictures like the window would, and notes what happened.
+class RecordingBannerView : public IBannerView
+{
+public:
+    bool loadBannerPicture(const QString &path) override
+    {
+        loadedPaths << path;
+        QImage image;
+        if (!image.load(path))
+            return false;
+        picture = image;
+        return true;
+    }
+    void showBanner() override { ++shown; }
+    void setLinkCursor(bool on) override { cursor << on; }
+
+    QStringList loadedPaths;
+    QImage picture;
+    int shown = 0;
+    QList<bool> cursor;
+};
+
+// Settings go to a temporary folder, never the real configuration; call once in initTestCase.
+inline void useTemporarySettings(const QTemporaryDir &dir)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+}
+
+struct SessionSeams
+{
+    SessionSeams()
+    {
+        settings.raw().clear();
+        state.gstrVersion = ProgramState::versionText();
+    }
+
+    ProgramState state;
+    MemoryProgressLog log;
+    RecordingStatusBar bar;
+    StatusPanel status{bar};
+    RecordingDebugTexts dbg;
+    RecordingDialogs dialogs;
+    SettingsStore settings;
+    RecordingBannerView banner;
+};

@@ -1,0 +1,607 @@
+// The data-service requests, the data check, the transfer states and the banner, through
+// the real QNetworkAccessManager against the data service on 127.0.0.1.
+
+#include "data_service_fixture.h"
+#include "fake_panel_link.h"
+#include "session_seams.h"
+
+#include "session/data_requests.h"
+
+#include <QHash>
+#include <QTcpServer>
+#include <QTest>
+#include <QUrlQuery>
+
+namespace {
+
+struct Seams : SessionSeams
+{
+    explicit Seams(const QString &base = QString())
+    {
+        if (!base.isEmpty())
+            settings.setValue(SettingsKeys::ServiceBase, base);
+        state.gstrPanelNumber = QStringLiteral("0588000204");
+    }
+    FakePanelLink link;
+    QuibContext ctx{state, log, status, dbg, dialogs, settings, link, banner};
+};
+
+QByteArray sample(const QString &name)
+{
+    QFile file(DataServiceFixture::sampleDir() + QLatin1Char('/') + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A data folder of a test's own: name -> bytes.
+bool writeFiles(const QTemporaryDir &dir, const QHash<QString, QByteArray> &files)
+{
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        QFile file(dir.filePath(it.key()));
+        if (!QDir().mkpath(QFileInfo(file).absolutePath()) || !file.open(QIODevice::WriteOnly) ||
+            file.write(it.value()) != it.value().size())
+            return false;
+    }
+    return true;
+}
+
+QString requestLine(const QString &word, const QString &pwd = QStringLiteral("0588000204"))
+{
+    return QStringLiteral("GET /lotto/get1.php?what=%1&ver=2.3&pwd=%2 HTTP/1.1").arg(word, pwd);
+}
+
+} // namespace
+
+class TestDataRequests : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { useTemporarySettings(m_settingsDir); }
+
+    void requestsByKind_data();
+    void requestsByKind();
+    void localDataMode_data();
+    void localDataMode();
+    void dataLooksValid_data();
+    void dataLooksValid();
+    void errorMidway_data();
+    void errorMidway();
+    void failureKinds_data();
+    void failureKinds();
+    void transferStateTexts_data();
+    void transferStateTexts();
+    void requestAddress_data();
+    void requestAddress();
+    void serviceBaseSetting_data();
+    void serviceBaseSetting();
+    void messageInWindows1252();
+    void cancelAllEndsTheRequests();
+    void bannerShownWithLink();
+    void bannerNeverWritesThroughAPlantedLink();
+    void bannerThatIsNoPicture();
+    void bannerDownloadFailure_data();
+    void bannerDownloadFailure();
+    void bannerWithoutLink();
+
+private:
+    QTemporaryDir m_settingsDir;
+};
+
+void TestDataRequests::requestsByKind_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("words");
+
+    QTest::newRow("kind 05 asks Estr, Rita, Supe, then MSG")
+        << "05" << QStringList{"Estr", "Rita", "Supe", "MSG"};
+    QTest::newRow("kind 45 asks Estr, Rita, Supe, then MSG")
+        << "45" << QStringList{"Estr", "Rita", "Supe", "MSG"};
+    QTest::newRow("kind 01 asks Estr, Rita, then MSG") << "01" << QStringList{"Estr", "Rita", "MSG"};
+    QTest::newRow("kind 06 asks Estr, Rita, then MSG") << "06" << QStringList{"Estr", "Rita", "MSG"};
+    QTest::newRow("kind 02 asks Estr, then MSG") << "02" << QStringList{"Estr", "MSG"};
+    QTest::newRow("kind 03 asks Supe, then MSG") << "03" << QStringList{"Supe", "MSG"};
+    QTest::newRow("kind 40 asks Supe, then MSG") << "40" << QStringList{"Supe", "MSG"};
+    QTest::newRow("an unknown kind asks only MSG") << "07" << QStringList{"MSG"};
+}
+
+void TestDataRequests::requestsByKind()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, words);
+
+    DataServiceFixture service;
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
+    Seams s(service.base());
+    const QHash<QString, DebugBox> boxes = {{"Estr", DebugBox::rtfEstr},
+                                            {"Rita", DebugBox::rtfRita},
+                                            {"Supe", DebugBox::rtfSupe},
+                                            {"MSG", DebugBox::txtMsg}};
+    const QHash<DebugBox, QString> before = {{DebugBox::rtfEstr, s.dbg.text(DebugBox::rtfEstr)},
+                                             {DebugBox::rtfRita, s.dbg.text(DebugBox::rtfRita)},
+                                             {DebugBox::rtfSupe, s.dbg.text(DebugBox::rtfSupe)},
+                                             {DebugBox::txtMsg, s.dbg.text(DebugBox::txtMsg)}};
+
+    DataRequests requests(s.ctx);
+    // As each request starts, the reply of the one before must already be in its box.
+    QStringList storedEarlier;
+    int started = 0;
+    connect(&requests.fetch(), &WebFetch::transferState, this, [&](int state) {
+        if (state != 1)
+            return;
+        if (started > 0) {
+            const QString previous = words.at(started - 1);
+            const QString fileText = QString::fromUtf8(sample(previous + QStringLiteral(".txt")));
+            storedEarlier << (s.dbg.text(boxes.value(previous)) == fileText ? previous
+                                                                            : QStringLiteral("late"));
+        }
+        ++started;
+    });
+    requests.RequestDataSets(kind);
+
+    QStringList lines;
+    for (const QString &word : words)
+        lines << requestLine(word);
+    QCOMPARE(service.logLines(), lines);
+    QCOMPARE(storedEarlier, words.mid(0, words.size() - 1));
+    for (auto it = boxes.cbegin(); it != boxes.cend(); ++it) {
+        const QString expected = words.contains(it.key())
+                                     ? QString::fromUtf8(sample(it.key() + QStringLiteral(".txt")))
+                                     : before.value(it.value());
+        QCOMPARE(s.dbg.text(it.value()), expected);
+    }
+    // The sample Lotto text or the sample data of the debug window pass the check either way.
+    QVERIFY(requests.DataLooksValid());
+    QCOMPARE(s.bar.panelText(QStringLiteral("stat")), QString()); // state 12 emptied it
+}
+
+void TestDataRequests::localDataMode_data()
+{
+    QTest::addColumn<bool>("debugMode");
+    QTest::addColumn<bool>("localFiles");
+    QTest::addColumn<int>("requests");
+
+    QTest::newRow("debug mode with local data makes no request at all") << true << true << 0;
+    QTest::newRow("local data ticked without debug mode requests as usual") << false << true << 4;
+    QTest::newRow("debug mode alone requests as usual") << true << false << 4;
+}
+
+void TestDataRequests::localDataMode()
+{
+    QFETCH(bool, debugMode);
+    QFETCH(bool, localFiles);
+    QFETCH(int, requests);
+
+    DataServiceFixture service;
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
+    Seams s(service.base());
+    s.state.gblnDebugMode = debugMode;
+    s.dbg.setChecked(DebugOption::chkDbgUseLocalFiles, localFiles);
+    s.dbg.setText(DebugBox::rtfEstr, QStringLiteral("data:2016/02/13\r\nVenezia:1,2,3,4,5\r\n"));
+    s.dbg.setText(DebugBox::txtMsg, QStringLiteral("edited message"));
+
+    DataRequests(s.ctx).RequestDataSets(QStringLiteral("05"));
+
+    QCOMPARE(service.logLines().size(), requests);
+    if (requests == 0) {
+        QCOMPARE(s.dbg.text(DebugBox::rtfEstr), QStringLiteral("data:2016/02/13\r\nVenezia:1,2,3,4,5\r\n"));
+        QCOMPARE(s.dbg.text(DebugBox::txtMsg), QStringLiteral("edited message"));
+        QVERIFY(s.bar.statTexts.isEmpty());
+    }
+}
+
+void TestDataRequests::dataLooksValid_data()
+{
+    QTest::addColumn<QString>("estr");
+    QTest::addColumn<QString>("rita");
+    QTest::addColumn<QString>("supe");
+    QTest::addColumn<bool>("valid");
+
+    QTest::newRow("a Lotto text with VENEZIA passes") << "VENEZIA:1,2,3,4,5"
+                                                      << ""
+                                                      << "" << true;
+    QTest::newRow("lower-case keys pass because the text is upper-cased") << "venezia:1,2,3,4,5"
+                                                                          << ""
+                                                                          << "" << true;
+    QTest::newRow("a Superenalotto text with Concorso passes") << ""
+                                                               << ""
+                                                               << "Concorso:123" << true;
+    QTest::newRow("the late-numbers text is not looked at") << ""
+                                                            << "Venezia:1,2,3,4,5,6"
+                                                            << "" << false;
+    QTest::newRow("an error page fails") << "<html>404 Not Found</html>"
+                                         << ""
+                                         << "<html></html>" << false;
+    QTest::newRow("three empty texts fail") << ""
+                                            << ""
+                                            << "" << false;
+}
+
+void TestDataRequests::dataLooksValid()
+{
+    QFETCH(QString, estr);
+    QFETCH(QString, rita);
+    QFETCH(QString, supe);
+    QFETCH(bool, valid);
+
+    Seams s;
+    s.dbg.setText(DebugBox::rtfEstr, estr);
+    s.dbg.setText(DebugBox::rtfRita, rita);
+    s.dbg.setText(DebugBox::rtfSupe, supe);
+    QCOMPARE(DataRequests(s.ctx).DataLooksValid(), valid);
+}
+
+void TestDataRequests::errorMidway_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("valid");
+
+    QTest::newRow("kind 01: an error on Rita after Estr empties the texts and fails the check")
+        << "01" << false;
+    QTest::newRow("kind 05: Supe after the error on Rita passes the check again") << "05" << true;
+}
+
+void TestDataRequests::errorMidway()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, valid);
+
+    DataServiceFixture service({"--status", "500", "--fault-word", "Rita"});
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
+    Seams s(service.base());
+    DataRequests requests(s.ctx);
+    requests.RequestDataSets(kind);
+
+    QCOMPARE(s.dbg.text(DebugBox::rtfEstr), QString());
+    QCOMPARE(s.dbg.text(DebugBox::rtfRita), QString());
+    QCOMPARE(s.dbg.text(DebugBox::rtfSupe),
+             kind == QLatin1String("05") ? QString::fromUtf8(sample(QStringLiteral("Supe.txt"))) : QString());
+    QCOMPARE(s.dbg.text(DebugBox::txtMsg), QString::fromUtf8(sample(QStringLiteral("MSG.txt"))));
+    QCOMPARE(requests.DataLooksValid(), valid);
+    QCOMPARE(s.bar.statTexts.count(QStringLiteral("errore (500 : Internal Server Error)")), 1);
+}
+
+void TestDataRequests::failureKinds_data()
+{
+    QTest::addColumn<QStringList>("faults"); // for the word Estr
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("errorLines"); // 2 when the message fails as well
+
+    QTest::newRow("a refused connection")
+        << QStringList{"<nothing listens>"} << "errore (1 : Connection refused)" << 2;
+    QTest::newRow("a missing data set is HTTP 404")
+        << QStringList{"--data", "<empty folder>"} << "errore (404 : Not Found)" << 2;
+    QTest::newRow("an HTTP error status")
+        << QStringList{"--status", "503"} << "errore (503 : Service Unavailable)" << 1;
+    QTest::newRow("a redirect status without a target")
+        << QStringList{"--status", "302"} << "errore (302 : Found)" << 1;
+    QTest::newRow("a server that never answers")
+        << QStringList{"--delay", "5000"} << "errore (4 : Operation timed out after 0.5 s)" << 1;
+    QTest::newRow("a server that stalls after the headers")
+        << QStringList{"--stall"} << "errore (4 : Operation timed out after 0.5 s)" << 1;
+    QTest::newRow("a server that trickles the body")
+        << QStringList{"--drip", "10"} << "errore (4 : Operation timed out after 0.5 s)" << 1;
+    QTest::newRow("a body over 1 MiB")
+        << QStringList{"--oversize", "1048577"} << "errore (299 : Reply larger than 1048576 bytes)" << 1;
+    QTest::newRow("a body over 1 MiB without a length")
+        << QStringList{"--oversize", "1048577", "--no-length"}
+        << "errore (299 : Reply larger than 1048576 bytes)" << 1;
+    QTest::newRow("a redirect to another site")
+        << QStringList{"--redirect-to", "http://localhost:9/lotto/get1.php?what=Estr"}
+        << "errore (11 : Redirect to another site refused)" << 1;
+    QTest::newRow("a connection reset in the middle of the body")
+        << QStringList{"--reset"} << "errore (2 : Connection closed)" << 1;
+}
+
+// Each failure on the word Estr (kind 02): state 11 with its line, the three texts emptied,
+// an empty text stored, and the message request after it still made.
+void TestDataRequests::failureKinds()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(QString, line);
+    QFETCH(int, errorLines);
+
+    std::unique_ptr<DataServiceFixture> service;
+    QString base;
+    QTemporaryDir empty;
+    if (faults.first() == QLatin1String("<nothing listens>")) {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        base = QStringLiteral("http://127.0.0.1:%1/lotto").arg(probe.serverPort());
+    } else {
+        faults.replaceInStrings(QStringLiteral("<empty folder>"), empty.path());
+        service = std::make_unique<DataServiceFixture>(faults + QStringList{"--fault-word", "Estr"});
+        QVERIFY2(service->isReady(), qPrintable(service->errorText()));
+        base = service->base();
+    }
+    Seams s(base);
+    DataRequests requests(s.ctx);
+    requests.fetch().setDeadlineMs(500);
+    requests.RequestDataSets(QStringLiteral("02"));
+
+    QStringList errors;
+    for (const QString &text : std::as_const(s.bar.statTexts))
+        if (text.startsWith(QLatin1String("errore (")))
+            errors << text;
+    QCOMPARE(errors.size(), errorLines);
+    if (!line.isEmpty())
+        QCOMPARE(errors.first(), line);
+    QCOMPARE(s.dbg.text(DebugBox::rtfEstr), QString());
+    QCOMPARE(s.dbg.text(DebugBox::rtfRita), QString());
+    QCOMPARE(s.dbg.text(DebugBox::rtfSupe), QString());
+    QVERIFY(!requests.DataLooksValid());
+    if (errorLines == 1)
+        QCOMPARE(s.dbg.text(DebugBox::txtMsg), QString::fromUtf8(sample(QStringLiteral("MSG.txt"))));
+    else
+        QCOMPARE(s.dbg.text(DebugBox::txtMsg), QString());
+}
+
+void TestDataRequests::transferStateTexts_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("1") << 1 << "ricerca indirizzo IP...";
+    QTest::newRow("2") << 2 << "indirizzo IP trovato...";
+    QTest::newRow("3") << 3 << "connessione in corso...";
+    QTest::newRow("4") << 4 << "connessione stabilita...";
+    QTest::newRow("5") << 5 << "invio richiesta in corso...";
+    QTest::newRow("6") << 6 << "richiesta effettuata...";
+    QTest::newRow("7") << 7 << "ricezione risposta in corso...";
+    QTest::newRow("8") << 8 << "risposta ricevuta...";
+    QTest::newRow("9") << 9 << "disconnessione in corso...";
+    QTest::newRow("10") << 10 << "disconnessione avvenuta...";
+    QTest::newRow("12 (completion) empties the panel") << 12 << "";
+    QTest::newRow("0 empties the panel") << 0 << "";
+    QTest::newRow("13 empties the panel") << 13 << "";
+}
+
+void TestDataRequests::transferStateTexts()
+{
+    QFETCH(int, state);
+    QFETCH(QString, text);
+
+    Seams s;
+    s.bar.setPanelText(QStringLiteral("stat"), QStringLiteral("before"));
+    DataRequests requests(s.ctx);
+    requests.onTransferState(state);
+
+    QCOMPARE(s.bar.panelText(QStringLiteral("stat")), text);
+    QVERIFY(s.status.Timer2.isActive());
+    QCOMPARE(s.dbg.text(DebugBox::rtfEstr), DebugDefaults::estrText()); // only state 11 empties texts
+}
+
+void TestDataRequests::requestAddress_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("query"); // as sent
+
+    QTest::newRow("digits and dots are byte for byte as given") << "0588000204"
+                                                                << "2.3"
+                                                                << "what=Estr&ver=2.3&pwd=0588000204";
+    QTest::newRow("an ampersand cannot add a query key") << "05&what=URL"
+                                                         << "2.3"
+                                                         << "what=Estr&ver=2.3&pwd=05%26what%3DURL";
+    QTest::newRow("a hash cannot cut the address") << "05#x"
+                                                   << "2.3"
+                                                   << "what=Estr&ver=2.3&pwd=05%23x";
+    QTest::newRow("a slash and dots cannot change the path") << "../../etc"
+                                                             << "2.3"
+                                                             << "what=Estr&ver=2.3&pwd=..%2F..%2Fetc";
+    QTest::newRow("a question mark, a blank and a percent are encoded")
+        << "0?5 %"
+        << "2.3"
+        << "what=Estr&ver=2.3&pwd=0%3F5%20%25";
+    QTest::newRow("other characters go as UTF-8") << QString::fromUtf16(u"0\u00e9\u20ac") << "2.3"
+                                                  << "what=Estr&ver=2.3&pwd=0%C3%A9%E2%82%AC";
+    QTest::newRow("a control character is encoded") << QStringLiteral("05\r\nX: y") << "2.3"
+                                                    << "what=Estr&ver=2.3&pwd=05%0D%0AX%3A%20y";
+    QTest::newRow("an empty number and version are sent empty") << ""
+                                                                << ""
+                                                                << "what=Estr&ver=&pwd=";
+}
+
+// The address the session builds and what the service received, byte for byte.
+void TestDataRequests::requestAddress()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, version);
+    QFETCH(QString, query);
+
+    DataServiceFixture service;
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
+    Seams s(service.base());
+    s.state.gstrPanelNumber = number;
+    s.state.gstrVersion = version;
+    DataRequests requests(s.ctx);
+
+    const QUrl url = requests.requestUrl(QStringLiteral("Estr"));
+    QCOMPARE(QString::fromLatin1(url.toEncoded()), service.base() + QStringLiteral("/get1.php?") + query);
+    QCOMPARE(url.path(), QStringLiteral("/lotto/get1.php"));
+    const QUrlQuery items(url);
+    QCOMPARE(items.queryItems(QUrl::FullyDecoded).size(), 3);
+    QCOMPARE(items.queryItemValue(QStringLiteral("pwd"), QUrl::FullyDecoded), number);
+
+    requests.RequestDataSets(QStringLiteral("02"));
+    QCOMPARE(service.logLines().value(0), QStringLiteral("GET /lotto/get1.php?%1 HTTP/1.1").arg(query));
+}
+
+void TestDataRequests::serviceBaseSetting_data()
+{
+    QTest::addColumn<QString>("setting"); // "-": not set
+    QTest::addColumn<QString>("base");
+
+    QTest::newRow("no setting gives the build's default") << "-" << QUIB_SERVICE_BASE;
+    QTest::newRow("an empty setting gives the build's default") << "" << QUIB_SERVICE_BASE;
+    QTest::newRow("the setting is the base") << "https://dati.example.org/lotto"
+                                             << "https://dati.example.org/lotto";
+    QTest::newRow("a trailing slash is dropped") << "http://127.0.0.1:8081/lotto/"
+                                                 << "http://127.0.0.1:8081/lotto";
+}
+
+void TestDataRequests::serviceBaseSetting()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, base);
+
+    Seams s;
+    if (setting != QLatin1String("-"))
+        s.settings.setValue(SettingsKeys::ServiceBase, setting);
+    QCOMPARE(serviceBase(s.settings), base);
+    DataRequests requests(s.ctx);
+    QCOMPARE(requests.requestUrl(QStringLiteral("MSG")).toString(),
+             base + QStringLiteral("/get1.php?what=MSG&ver=2.3&pwd=0588000204"));
+    QCOMPARE(requests.bannerUrl().toString(), base + QStringLiteral("/banner.jpg"));
+}
+
+void TestDataRequests::messageInWindows1252()
+{
+    QTemporaryDir data;
+    QVERIFY(writeFiles(data, {{"MSG.txt", QByteArray("Novit\xe0: pi\xf9 premi, perch\xe9 s\xec.")}}));
+    DataServiceFixture service({"--data", data.path()});
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
+    Seams s(service.base());
+    DataRequests(s.ctx).RequestDataSets(QStringLiteral("07"));
+    QCOMPARE(s.dbg.text(DebugBox::txtMsg), QStringLiteral("Novità: più premi, perché sì."));
+}
+
+// The program closes while Estr stalls: the request ends at once, the later ones never go out.
+void TestDataRequests::cancelAllEndsTheRequests()
+{
+    DataServiceFixture service({"--stall", "--fault-word", "Estr"});
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
+    Seams s(service.base());
+    DataRequests requests(s.ctx);
+    QTimer::singleShot(300, &requests, [&requests] { requests.cancelAll(); });
+
+    requests.RequestDataSets(QStringLiteral("05"));
+    requests.ShowBanner();
+
+    QCOMPARE(service.logLines(), QStringList{requestLine(QStringLiteral("Estr"))});
+    QCOMPARE(s.dbg.text(DebugBox::txtMsg), QString());
+    QVERIFY(!requests.DataLooksValid());
+    QCOMPARE(s.banner.shown, 0);
+}
+
+void TestDataRequests::bannerShownWithLink()
+{
+    DataServiceFixture service;
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
+    QTemporaryDir home;
+    Seams s(service.base());
+    s.state.gstrBannerPath = home.filePath(QStringLiteral("data/Quib/banner.jpg")); // folder not there yet
+    DataRequests requests(s.ctx);
+
+    requests.ShowBanner();
+
+    QCOMPARE(s.banner.loadedPaths.size(), 1);
+    const QString loaded = s.banner.loadedPaths.first();
+    QCOMPARE(QFileInfo(loaded).absolutePath(), home.filePath(QStringLiteral("data/Quib")));
+    QVERIFY(loaded != s.state.gstrBannerPath);
+    QCOMPARE(s.banner.picture.size(), QSize(468, 60));
+    QVERIFY(!QFileInfo::exists(loaded));
+    QCOMPARE(
+        QDir(home.filePath(QStringLiteral("data/Quib"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+        QStringList());
+    QCOMPARE(s.banner.shown, 1);
+    QCOMPARE(s.state.gstrBannerURL, QString::fromUtf8(sample(QStringLiteral("URL.txt"))));
+    QCOMPARE(s.banner.cursor, QList<bool>{true});
+    QCOMPARE(service.logLines(),
+             (QStringList{"GET /lotto/banner.jpg HTTP/1.1", requestLine(QStringLiteral("URL"))}));
+}
+
+// Another local user may have put a link where the banner file used to be written.
+void TestDataRequests::bannerNeverWritesThroughAPlantedLink()
+{
+    DataServiceFixture service;
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
+    QTemporaryDir home;
+    QVERIFY(writeFiles(home, {{"victim.txt", "keep me"}}));
+    QVERIFY(QFile::link(home.filePath(QStringLiteral("victim.txt")),
+                        home.filePath(QStringLiteral("banner.jpg"))));
+    Seams s(service.base());
+    s.state.gstrBannerPath = home.filePath(QStringLiteral("banner.jpg"));
+
+    DataRequests(s.ctx).ShowBanner();
+
+    QCOMPARE(s.banner.picture.size(), QSize(468, 60));
+    QFile victim(home.filePath(QStringLiteral("victim.txt")));
+    QVERIFY(victim.open(QIODevice::ReadOnly));
+    QCOMPARE(victim.readAll(), QByteArray("keep me"));
+}
+
+void TestDataRequests::bannerThatIsNoPicture()
+{
+    QTemporaryDir data;
+    QVERIFY(writeFiles(data,
+                       {{"banner.jpg", "<html>not a picture</html>"}, {"URL.txt", "https://example.com/"}}));
+    DataServiceFixture service({"--data", data.path()});
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
+    QTemporaryDir home;
+    Seams s(service.base());
+    s.state.gstrBannerPath = home.filePath(QStringLiteral("banner.jpg"));
+    QImage old(3, 2, QImage::Format_RGB32);
+    old.fill(Qt::red);
+    s.banner.picture = old;
+
+    DataRequests(s.ctx).ShowBanner();
+
+    QCOMPARE(s.banner.loadedPaths.size(), 1);
+    QCOMPARE(s.banner.picture, old);
+    QVERIFY(!QFileInfo::exists(s.banner.loadedPaths.first()));
+    QCOMPARE(s.state.gstrBannerURL, QStringLiteral("https://example.com/"));
+}
+
+void TestDataRequests::bannerDownloadFailure_data()
+{
+    QTest::addColumn<QStringList>("faults");
+
+    QTest::newRow("the banner is missing") << QStringList{"--status", "404"};
+    QTest::newRow("the banner stalls") << QStringList{"--stall"};
+    QTest::newRow("the banner is over 2 MiB") << QStringList{"--oversize", "2097153"};
+}
+
+// The banner and the link stay as they were, no error is shown, no text is emptied.
+void TestDataRequests::bannerDownloadFailure()
+{
+    QFETCH(QStringList, faults);
+
+    DataServiceFixture service(faults + QStringList{"--fault-word", "banner"});
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
+    QTemporaryDir home;
+    Seams s(service.base());
+    s.state.gstrBannerPath = home.filePath(QStringLiteral("banner.jpg"));
+    s.state.gstrBannerURL = QStringLiteral("https://before.example.com/");
+    DataRequests requests(s.ctx);
+    requests.fetch().setDeadlineMs(500);
+
+    requests.ShowBanner();
+
+    QVERIFY(s.banner.loadedPaths.isEmpty());
+    QCOMPARE(s.banner.shown, 0);
+    QVERIFY(s.banner.cursor.isEmpty());
+    QCOMPARE(s.state.gstrBannerURL, QStringLiteral("https://before.example.com/"));
+    QVERIFY(s.bar.statTexts.isEmpty());
+    QCOMPARE(s.dbg.text(DebugBox::rtfEstr), DebugDefaults::estrText());
+    QCOMPARE(service.logLines(), QStringList{"GET /lotto/banner.jpg HTTP/1.1"});
+}
+
+void TestDataRequests::bannerWithoutLink()
+{
+    QTemporaryDir data;
+    QVERIFY(writeFiles(data, {{"banner.jpg", sample(QStringLiteral("banner.jpg"))}, {"URL.txt", ""}}));
+    DataServiceFixture service({"--data", data.path()});
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
+    Seams s(service.base());
+    s.state.gstrBannerURL = QStringLiteral("https://before.example.com/");
+
+    DataRequests(s.ctx).ShowBanner();
+
+    QCOMPARE(s.banner.shown, 1);
+    QCOMPARE(s.banner.picture.size(), QSize(468, 60));
+    QCOMPARE(s.state.gstrBannerURL, QString());
+    QVERIFY(s.banner.cursor.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestDataRequests)
+#include "tst_data_requests.moc"

@@ -1,0 +1,398 @@
+// Discovery through the simulator's reply fields and through a scripted panel link.
+
+#include "fake_panel_link.h"
+#include "session_seams.h"
+
+#include "session/discovery.h"
+
+#include <QHash>
+#include <QTest>
+
+namespace {
+
+struct Seams : SessionSeams
+{
+    FakePanelLink link;
+    QuibContext ctx{state, log, status, dbg, dialogs, settings, link, banner};
+};
+
+// "CMD=REPLY" pairs; every other command gets no answer (an empty reply).
+QHash<QString, QString> answers(const QStringList &pairs)
+{
+    QHash<QString, QString> map;
+    for (const QString &pair : pairs)
+        map.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+    return map;
+}
+
+const QStringList scanOfOnePort = {"SLPE", "SLRPRE", "SJPE", "SRPRE", "SPE"};
+
+} // namespace
+
+class TestDiscovery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { useTemporarySettings(m_settingsDir); }
+
+    void simulatorPresets_data();
+    void simulatorPresets();
+    void quickCheck_data();
+    void quickCheck();
+    void scanTriesEveryPortInOrder();
+    void scanThatFindsNothing();
+    void panelNumberBounds_data();
+    void panelNumberBounds();
+    void simulatorTickedBetweenTwoCommands();
+    void versions_data();
+    void versions();
+    void runKindIsSetOnce();
+
+private:
+    QTemporaryDir m_settingsDir;
+};
+
+void TestDiscovery::simulatorPresets_data()
+{
+    QTest::addColumn<QStringList>("fields"); // reply fields, "CMD=TEXT"
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("lottoVersion");
+    QTest::addColumn<QString>("supeVersion");
+
+    QTest::newRow("preset 1 is found by the fallback of the first trial under L")
+        << QStringList{"SLRPRE=P0588000204OK", "SLVE=V2005092205OK", "SJVE=V200608023OK"}
+        << QStringList{"SRPRE", "SLPE", "SLRPRE", "SLVE", "SJVE"} << "L"
+        << "0588000204"
+        << "2005092205"
+        << "200608023";
+    QTest::newRow("preset 2 is found by the second trial under J")
+        << QStringList{"SJPE=P0123456789OK", "SJVE=V2006060403OK"}
+        << QStringList{"SRPRE", "SLPE", "SLRPRE", "SJPE", "SJVE"} << "J"
+        << "0123456789"
+        << ""
+        << "2006060403";
+    QTest::newRow("preset 3 is found by the fourth trial without a letter and asked no version")
+        << QStringList{"SPE=P0300000009OK", "SJVE=V2016000001OK"}
+        << QStringList{"SRPRE", "SLPE", "SLRPRE", "SJPE", "SRPRE", "SPE"} << ""
+        << "0300000009"
+        << ""
+        << "";
+}
+
+// First session of a run, remembered letter empty, simulator on: the fields answer.
+void TestDiscovery::simulatorPresets()
+{
+    QFETCH(QStringList, fields);
+    QFETCH(QStringList, asked);
+    QFETCH(QString, letter);
+    QFETCH(QString, number);
+    QFETCH(QString, lottoVersion);
+    QFETCH(QString, supeVersion);
+
+    Seams s;
+    s.dbg.setChecked(DebugOption::chkDbgEmulator, true);
+    const QHash<QString, QString> texts = answers(fields);
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+        DebugBox box;
+        QVERIFY(DebugDefaults::replyBoxFor(it.key(), &box));
+        s.dbg.setText(box, it.value());
+    }
+    s.state.gbytComPort = 5;
+
+    Discovery discovery(s.ctx);
+    discovery.FindPanel();
+    discovery.CompletePanelIdentity();
+
+    QCOMPARE(s.dbg.asked, asked);
+    QCOMPARE(s.link.opens, 0); // nothing went out on the line
+    QVERIFY(s.link.sent.isEmpty());
+    QCOMPARE(s.state.gbytComPort, quint8(1));
+    QCOMPARE(s.state.gstrAddrPanel, letter);
+    QCOMPARE(s.state.gstrPanelNumber, number);
+    QCOMPARE(s.state.gstrRunKind, number.left(2));
+    QCOMPARE(s.state.gstrLottoVersion, lottoVersion);
+    QCOMPARE(s.state.gstrSupeVersion, supeVersion);
+    QVERIFY(s.settings.contains(SettingsKeys::AddrPanel));
+    QCOMPARE(s.settings.value(SettingsKeys::AddrPanel, QStringLiteral("unset")), letter);
+    QCOMPARE(s.bar.panelText(QStringLiteral("COM")), QStringLiteral(" COM:1 "));
+    QCOMPARE(s.bar.progress, (QList<int>{1, -1}));
+    QCOMPARE(s.bar.totals, (QList<int>{15, 15}));
+}
+
+void TestDiscovery::quickCheck_data()
+{
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<QString>("runKind");
+    QTest::addColumn<QStringList>("panel"); // what the panel answers, "CMD=REPLY"
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QString>("number");
+
+    QTest::newRow("L answered by SLPE takes one command")
+        << "L"
+        << "" << QStringList{"SLPE=P0588000204OK"} << QStringList{"SLPE"} << "0588000204";
+    QTest::newRow("L with SLPE ignored falls back to SLRPRE without a scan")
+        << "L"
+        << "" << QStringList{"SLRPRE=P0588000204OK"} << QStringList{"SLPE", "SLRPRE"} << "0588000204";
+    QTest::newRow("L with an ERROR reply to SLPE falls back to SLRPRE")
+        << "L"
+        << "" << QStringList{"SLPE=ERROR", "SLRPRE=P0400000001OK"} << QStringList{"SLPE", "SLRPRE"}
+        << "0400000001";
+    QTest::newRow("J asks SJPE") << "J"
+                                 << "05" << QStringList{"SJPE=P0123456789OK"} << QStringList{"SJPE"}
+                                 << "0123456789";
+    QTest::newRow("no letter in the first session asks SRPRE")
+        << ""
+        << "" << QStringList{"SRPRE=P0100000002OK"} << QStringList{"SRPRE"} << "0100000002";
+    QTest::newRow("no letter with run kind 03 asks SPE")
+        << ""
+        << "03" << QStringList{"SPE=P0300000009OK"} << QStringList{"SPE"} << "0300000009";
+    QTest::newRow("no letter with run kind 05 asks SPE")
+        << ""
+        << "05" << QStringList{"SPE=P0588000204OK"} << QStringList{"SPE"} << "0588000204";
+    QTest::newRow("no letter with run kind 01 asks SRPRE")
+        << ""
+        << "01" << QStringList{"SRPRE=P0123456789OK"} << QStringList{"SRPRE"} << "0123456789";
+}
+
+void TestDiscovery::quickCheck()
+{
+    QFETCH(QString, letter);
+    QFETCH(QString, runKind);
+    QFETCH(QStringList, panel);
+    QFETCH(QStringList, sent);
+    QFETCH(QString, number);
+
+    Seams s;
+    s.state.gstrAddrPanel = letter;
+    s.state.gstrRunKind = runKind;
+    s.state.gbytComPort = 3;
+    const QHash<QString, QString> replies = answers(panel);
+    s.link.replyFor = [&replies](const QString &command) { return replies.value(command); };
+
+    Discovery(s.ctx).FindPanel();
+
+    QCOMPARE(s.link.commands(), sent);
+    QCOMPARE(s.state.gstrPanelNumber, number);
+    QCOMPARE(s.state.gbytComPort, quint8(3));
+    QCOMPARE(s.state.gstrAddrPanel, letter);
+    QVERIFY(!s.settings.contains(SettingsKeys::AddrPanel));
+    QVERIFY(s.bar.progress.isEmpty()); // no scan
+    // Simulator off: each field shows the real reply of its command.
+    DebugBox box;
+    QVERIFY(DebugDefaults::replyBoxFor(sent.last(), &box));
+    QCOMPARE(s.dbg.text(box), replies.value(sent.last()));
+}
+
+// Remembered letter empty, the panel answers only "SPE" on COM2: trials in order, the letter
+// set before each, " COM:n " before each, "AddrPanel" saved as the empty string.
+void TestDiscovery::scanTriesEveryPortInOrder()
+{
+    Seams s;
+    s.state.gbytComPort = 7;
+    QStringList seen; // command@port/letter as the link saw it
+    s.link.replyFor = [&s, &seen](const QString &command) {
+        seen << QStringLiteral("%1@%2/%3").arg(command).arg(s.state.gbytComPort).arg(s.state.gstrAddrPanel);
+        return (s.state.gbytComPort == 2 && command == QLatin1String("SPE")) ? QStringLiteral("P0300000009OK")
+                                                                             : QString();
+    };
+    s.settings.setValue(SettingsKeys::AddrPanel, QStringLiteral("L")); // to see it overwritten
+
+    Discovery(s.ctx).FindPanel();
+
+    QStringList expected = {"SRPRE@7/"};
+    for (int port : {1, 2})
+        expected << QStringLiteral("SLPE@%1/L").arg(port) << QStringLiteral("SLRPRE@%1/L").arg(port)
+                 << QStringLiteral("SJPE@%1/J").arg(port) << QStringLiteral("SRPRE@%1/").arg(port)
+                 << QStringLiteral("SPE@%1/").arg(port);
+    QCOMPARE(seen, expected);
+    QCOMPARE(s.state.gbytComPort, quint8(2));
+    QCOMPARE(s.state.gstrAddrPanel, QString());
+    QCOMPARE(s.state.gstrPanelNumber, QStringLiteral("0300000009"));
+    QCOMPARE(s.settings.value(SettingsKeys::AddrPanel, QStringLiteral("unset")), QString());
+    QCOMPARE(s.bar.comTexts, (QStringList{" COM:1 ", " COM:1 ", " COM:1 ", " COM:1 ", " COM:2 ", " COM:2 ",
+                                          " COM:2 ", " COM:2 "}));
+    QCOMPARE(s.bar.progress, (QList<int>{1, 2, -1}));
+}
+
+// No port can be opened: 1 + 75 requests, port 15, letter empty, the number is the payload
+// of the last "NO_COM", and "AddrPanel" is not written.
+void TestDiscovery::scanThatFindsNothing()
+{
+    Seams s;
+    s.state.gstrAddrPanel = QStringLiteral("L");
+    s.link.openSucceeds = false;
+    s.settings.setValue(SettingsKeys::AddrPanel, QStringLiteral("L"));
+
+    Discovery(s.ctx).FindPanel();
+
+    QCOMPARE(s.link.opens, 2 + 15 * 5);
+    QVERIFY(s.link.sent.isEmpty());
+    QCOMPARE(s.state.gbytComPort, quint8(15));
+    QCOMPARE(s.state.gstrAddrPanel, QString());
+    QCOMPARE(s.state.gstrPanelNumber, QStringLiteral("O_C"));
+    QCOMPARE(s.settings.value(SettingsKeys::AddrPanel), QStringLiteral("L"));
+    QCOMPARE(s.bar.progress.size(), 16);
+    QCOMPARE(s.bar.progress.last(), -1);
+    QCOMPARE(s.bar.comTexts.size(), 60);
+    QCOMPARE(s.bar.comTexts.last(), QStringLiteral(" COM:15 "));
+    DebugBox box;
+    QVERIFY(DebugDefaults::replyBoxFor(QStringLiteral("SPE"), &box));
+    QCOMPARE(s.dbg.text(box), QStringLiteral("NO_COM"));
+}
+
+void TestDiscovery::panelNumberBounds_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("a ten-digit number is a panel") << "P0588000204OK" << true << "05";
+    QTest::newRow("a short payload 05 passes as text") << "P05OK" << true << "05";
+    QTest::newRow("the next value above the lower bound is a panel") << "P0000000002OK" << true << "00";
+    QTest::newRow("the lower bound itself is no panel") << "P0000000001OK" << false << "";
+    QTest::newRow("the upper bound itself is no panel") << "P9999999999OK" << false << "";
+    QTest::newRow("a payload starting with a letter is no panel") << "PA588000204OK" << false << "";
+    QTest::newRow("a two-character reply has no payload") << "OK" << false << "";
+}
+
+// The quick check under "J" decides by the reply alone; no panel means the scan runs.
+void TestDiscovery::panelNumberBounds()
+{
+    QFETCH(QString, reply);
+    QFETCH(bool, found);
+    QFETCH(QString, kind);
+
+    Seams s;
+    s.state.gstrAddrPanel = QStringLiteral("J");
+    s.state.gbytComPort = 4;
+    s.link.replyFor = [&reply](const QString &command) {
+        return command == QLatin1String("SJPE") ? reply : QString();
+    };
+    Discovery discovery(s.ctx);
+    discovery.FindPanel();
+
+    QCOMPARE(s.link.commands().size() == 1, found);
+    if (found) {
+        discovery.CompletePanelIdentity();
+        QCOMPARE(s.state.gstrRunKind, kind);
+        QCOMPARE(s.state.gbytComPort, quint8(4));
+    } else {
+        QCOMPARE(s.link.commands().size(), 1 + 15 * 5); // the whole scan
+        QCOMPARE(s.state.gbytComPort, quint8(15));
+    }
+}
+
+// The switch is read at every command: ticked while "SLPE" is out, "SLRPRE" is simulated.
+void TestDiscovery::simulatorTickedBetweenTwoCommands()
+{
+    Seams s;
+    s.state.gstrAddrPanel = QStringLiteral("L");
+    DebugBox slrpre;
+    QVERIFY(DebugDefaults::replyBoxFor(QStringLiteral("SLRPRE"), &slrpre));
+    s.dbg.setText(slrpre, QStringLiteral("P0588000204OK"));
+    s.link.replyFor = [&s](const QString &) {
+        s.dbg.setChecked(DebugOption::chkDbgEmulator, true);
+        return QString();
+    };
+
+    Discovery(s.ctx).FindPanel();
+
+    QCOMPARE(s.link.commands(), QStringList{"SLPE"});
+    QCOMPARE(s.state.gstrPanelNumber, QStringLiteral("0588000204"));
+}
+
+void TestDiscovery::versions_data()
+{
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<QString>("lottoBefore");
+    QTest::addColumn<QString>("supeBefore");
+    QTest::addColumn<QString>("sjve"); // the panel's reply to SJVE
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QString>("lotto");
+    QTest::addColumn<QString>("supe");
+
+    QTest::newRow("L in the first session asks SLVE then SJVE")
+        << "L"
+        << ""
+        << ""
+        << "V2006060403OK" << QStringList{"SLVE", "SJVE"} << "2005092205"
+        << "2006060403";
+    QTest::newRow("L without an SJVE answer asks SJVE twice")
+        << "L"
+        << ""
+        << ""
+        << "" << QStringList{"SLVE", "SJVE", "SJVE"} << "2005092205"
+        << "";
+    QTest::newRow("L later with the Lotto version known asks SJVE once")
+        << "L"
+        << "2005092205"
+        << ""
+        << "" << QStringList{"SJVE"} << "2005092205"
+        << "";
+    QTest::newRow("L with both versions known asks nothing") << "L"
+                                                             << "2005092205"
+                                                             << "2016000001"
+                                                             << "V1OK" << QStringList{} << "2005092205"
+                                                             << "2016000001";
+    QTest::newRow("J asks only SJVE") << "J"
+                                      << ""
+                                      << ""
+                                      << "V2016000001OK" << QStringList{"SJVE"} << ""
+                                      << "2016000001";
+    QTest::newRow("J with the version known asks nothing") << "J"
+                                                           << ""
+                                                           << "2016000001"
+                                                           << "V1OK" << QStringList{} << ""
+                                                           << "2016000001";
+    QTest::newRow("no letter is never asked for a version") << ""
+                                                            << ""
+                                                            << ""
+                                                            << "V2016000001OK" << QStringList{} << ""
+                                                            << "";
+}
+
+void TestDiscovery::versions()
+{
+    QFETCH(QString, letter);
+    QFETCH(QString, lottoBefore);
+    QFETCH(QString, supeBefore);
+    QFETCH(QString, sjve);
+    QFETCH(QStringList, sent);
+    QFETCH(QString, lotto);
+    QFETCH(QString, supe);
+
+    Seams s;
+    s.state.gstrAddrPanel = letter;
+    s.state.gstrLottoVersion = lottoBefore;
+    s.state.gstrSupeVersion = supeBefore;
+    s.link.replyFor = [&sjve](const QString &command) {
+        return command == QLatin1String("SLVE") ? QStringLiteral("V2005092205OK") : sjve;
+    };
+
+    Discovery(s.ctx).ReadPanelVersions();
+
+    QCOMPARE(s.link.commands(), sent);
+    QCOMPARE(s.state.gstrLottoVersion, lotto);
+    QCOMPARE(s.state.gstrSupeVersion, supe);
+}
+
+void TestDiscovery::runKindIsSetOnce()
+{
+    Seams s;
+    s.state.gstrAddrPanel = QStringLiteral("J");
+    s.state.gstrSupeVersion = QStringLiteral("2016000001");
+    s.state.gstrPanelNumber = QStringLiteral("0588000204");
+    Discovery discovery(s.ctx);
+    discovery.CompletePanelIdentity();
+    QCOMPARE(s.state.gstrRunKind, QStringLiteral("05"));
+
+    s.state.gstrPanelNumber = QStringLiteral("0300000009"); // another panel later in the run
+    discovery.CompletePanelIdentity();
+    QCOMPARE(s.state.gstrRunKind, QStringLiteral("05"));
+}
+
+QTEST_GUILESS_MAIN(TestDiscovery)
+#include "tst_discovery.moc"

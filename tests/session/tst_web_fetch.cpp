@@ -1,0 +1,259 @@
+// The one GET through the real QNetworkAccessManager against the data service on 127.0.0.1.
+
+#include "data_service_fixture.h"
+
+#include "platform/web_fetch.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTest>
+
+namespace {
+
+QList<int> states(const QSignalSpy &spy)
+{
+    QList<int> list;
+    for (const QList<QVariant> &args : spy)
+        list << args.at(0).toInt();
+    return list;
+}
+
+QByteArray sample(const QString &name)
+{
+    QFile file(DataServiceFixture::sampleDir() + QLatin1Char('/') + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QUrl estr(const DataServiceFixture &service)
+{
+    return QUrl(service.base() + QStringLiteral("/get1.php?what=Estr&ver=2.3&pwd=0588000204"));
+}
+
+} // namespace
+
+class TestWebFetch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void successReportsEveryState();
+    void refusedEndsWithState11();
+    void sizeLimit_data();
+    void sizeLimit();
+    void redirects_data();
+    void redirects();
+    void deadlineCoversATricklingServer();
+    void cancelEndsTheFetchAndLaterOnes();
+    void decodeWebText_data();
+    void decodeWebText();
+    void applicationQuitEndsTheFetch(); // last: it leaves the application quitting
+
+private:
+    static QUrl idlePortUrl();
+};
+
+void TestWebFetch::successReportsEveryState()
+{
+    DataServiceFixture service;
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
+    WebFetch fetch;
+    QSignalSpy spy(&fetch, &WebFetch::transferState);
+
+    for (int round = 0; round < 2; ++round) { // a second fetch goes through all states again
+        spy.clear();
+        const FetchResult result = fetch.get(estr(service), WebFetch::TextLimit);
+        QVERIFY(result.ok);
+        QCOMPARE(result.body, sample(QStringLiteral("Estr.txt")));
+        QCOMPARE(states(spy), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}));
+    }
+    QCOMPARE(service.logLines().size(), 2);
+}
+
+QUrl TestWebFetch::idlePortUrl()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        return {};
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/lotto/get1.php?what=Estr").arg(port));
+}
+
+void TestWebFetch::refusedEndsWithState11()
+{
+    const QUrl url = idlePortUrl();
+    QVERIFY(url.isValid());
+    WebFetch fetch;
+    QSignalSpy spy(&fetch, &WebFetch::transferState);
+
+    QCOMPARE(fetch.fetchText(url), QString());
+    QCOMPARE(states(spy).last(), 11);
+    QCOMPARE(states(spy).count(11), 1);
+    QVERIFY(!states(spy).contains(12));
+    QCOMPARE(fetch.responseCode(), 1); // QNetworkReply::ConnectionRefusedError
+    QCOMPARE(fetch.responseText(), QStringLiteral("Connection refused"));
+}
+
+void TestWebFetch::sizeLimit_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<bool>("ok");
+
+    QTest::newRow("a body of exactly the limit passes") << QStringList{"--oversize", "100"} << true;
+    QTest::newRow("a body one byte over the limit fails") << QStringList{"--oversize", "101"} << false;
+    QTest::newRow("without a length the limit is counted and exactly the limit passes")
+        << QStringList{"--oversize", "100", "--no-length"} << true;
+    QTest::newRow("without a length one byte over the limit fails")
+        << QStringList{"--oversize", "101", "--no-length"} << false;
+}
+
+void TestWebFetch::sizeLimit()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(bool, ok);
+
+    DataServiceFixture service(faults);
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
+    WebFetch fetch;
+    QSignalSpy spy(&fetch, &WebFetch::transferState);
+
+    const FetchResult result = fetch.get(estr(service), 100);
+    QCOMPARE(result.ok, ok);
+    QCOMPARE(result.body.size(), ok ? 100 : 0);
+    QCOMPARE(states(spy).last(), ok ? 12 : 11);
+    if (!ok) {
+        QCOMPARE(fetch.responseCode(), int(WebFetch::TooLarge));
+        QCOMPARE(fetch.responseText(), QStringLiteral("Reply larger than 100 bytes"));
+    }
+}
+
+void TestWebFetch::redirects_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<int>("code"); // 0: followed
+    QTest::addColumn<int>("requests");
+
+    QTest::newRow("a redirect on the same site is followed")
+        << "/lotto/get1.php?what=Estr&ver=2.3&pwd=0588000204" << 0 << 2;
+    QTest::newRow("a redirect loop ends after five redirects")
+        << "/lotto/get1.php?what=Rita&again=1" << int(WebFetch::TooManyRedirects) << 6;
+    QTest::newRow("a redirect to another host is refused")
+        << "http://localhost:9/lotto/get1.php?what=Estr" << int(WebFetch::ForeignRedirect) << 1;
+    QTest::newRow("a redirect to another port is refused")
+        << "http://127.0.0.1:9/lotto/get1.php?what=Estr" << int(WebFetch::ForeignRedirect) << 1;
+    QTest::newRow("a redirect to a local file is refused")
+        << "file:///etc/hostname" << int(WebFetch::ForeignRedirect) << 1;
+}
+
+// Only the word Rita is redirected, so a redirect to Estr ends there.
+void TestWebFetch::redirects()
+{
+    QFETCH(QString, location);
+    QFETCH(int, code);
+    QFETCH(int, requests);
+
+    DataServiceFixture service({"--redirect-to", location, "--fault-word", "Rita"});
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
+    WebFetch fetch;
+    QSignalSpy spy(&fetch, &WebFetch::transferState);
+
+    const FetchResult result =
+        fetch.get(QUrl(service.base() + QStringLiteral("/get1.php?what=Rita")), WebFetch::TextLimit);
+    QCOMPARE(result.ok, code == 0);
+    if (code == 0) {
+        QCOMPARE(result.body, sample(QStringLiteral("Estr.txt")));
+        QCOMPARE(states(spy).last(), 12);
+    } else {
+        QCOMPARE(fetch.responseCode(), code);
+        QCOMPARE(states(spy).last(), 11);
+    }
+    QCOMPARE(states(spy).count(1), 1); // one transfer, however many hops
+    QCOMPARE(service.logLines().size(), requests);
+}
+
+// The body comes one byte every 20 ms, never idle for long: only the overall deadline ends it.
+void TestWebFetch::deadlineCoversATricklingServer()
+{
+    DataServiceFixture service({"--drip", "20"});
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
+    WebFetch fetch;
+    fetch.setDeadlineMs(1000);
+    QSignalSpy spy(&fetch, &WebFetch::transferState);
+
+    const FetchResult result = fetch.get(estr(service), WebFetch::TextLimit);
+    QVERIFY(!result.ok);
+    QVERIFY(result.body.isEmpty());
+    QCOMPARE(fetch.responseCode(), int(WebFetch::TimedOut));
+    QCOMPARE(fetch.responseText(), QStringLiteral("Operation timed out after 1 s"));
+    QVERIFY(states(spy).contains(7)); // the reply had begun
+    QCOMPARE(states(spy).last(), 11);
+}
+
+void TestWebFetch::cancelEndsTheFetchAndLaterOnes()
+{
+    DataServiceFixture stalled({"--stall"});
+    QVERIFY2(stalled.isReady(), qPrintable(stalled.errorText()));
+    WebFetch fetch;
+    QSignalSpy spy(&fetch, &WebFetch::transferState);
+    QTimer::singleShot(200, &fetch, [&fetch] { fetch.cancelAll(); });
+
+    QVERIFY(!fetch.get(estr(stalled), WebFetch::TextLimit).ok);
+    QCOMPARE(fetch.responseCode(), int(WebFetch::Canceled));
+    QCOMPARE(states(spy).last(), 11);
+
+    spy.clear();
+    QVERIFY(!fetch.get(estr(stalled), WebFetch::TextLimit).ok);
+    QCOMPARE(states(spy), (QList<int>{1, 11}));
+    QCOMPARE(stalled.logLines().size(), 1); // the later fetch never left
+
+    DataServiceFixture service;
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
+    fetch.resetCancel();
+    QVERIFY(fetch.get(estr(service), WebFetch::TextLimit).ok);
+}
+
+void TestWebFetch::decodeWebText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("UTF-8 accents are read as UTF-8")
+        << QByteArray("Novit\xc3\xa0 perch\xc3\xa9") << "Novità perché";
+    QTest::newRow("Windows-1252 accents are read as Windows-1252")
+        << QByteArray("Novit\xe0 perch\xe9") << "Novità perché";
+    QTest::newRow("a trailing Latin byte is not dropped") << QByteArray("citt\xe0") << "città";
+    QTest::newRow("the euro sign and quotes of Windows-1252")
+        << QByteArray("\x80 \x93x\x94") << QString::fromUtf16(u"\u20ac \u201cx\u201d");
+    QTest::newRow("valid UTF-8 mixed with a stray byte is Windows-1252 throughout")
+        << QByteArray("\xc3\xa0 \xe0") << QString::fromUtf16(u"\u00c3\u00a0 \u00e0");
+    QTest::newRow("CR LF is kept") << QByteArray("a:1\r\nb:2\r\n") << "a:1\r\nb:2\r\n";
+    QTest::newRow("no bytes is the empty text") << QByteArray() << "";
+}
+
+void TestWebFetch::decodeWebText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(::decodeWebText(bytes), text);
+}
+
+// When the program quits during a fetch, the fetch ends at once as a failure.
+void TestWebFetch::applicationQuitEndsTheFetch()
+{
+    DataServiceFixture stalled({"--stall"});
+    QVERIFY2(stalled.isReady(), qPrintable(stalled.errorText()));
+    WebFetch fetch;
+    QSignalSpy spy(&fetch, &WebFetch::transferState);
+    QTimer::singleShot(200, qApp, [] { QCoreApplication::exit(0); });
+
+    QVERIFY(!fetch.get(estr(stalled), WebFetch::TextLimit).ok);
+    QCOMPARE(fetch.responseCode(), int(WebFetch::Canceled));
+    QCOMPARE(states(spy).last(), 11);
+}
+
+QTEST_GUILESS_MAIN(TestWebFetch)
+#include "tst_web_fetch.moc"
