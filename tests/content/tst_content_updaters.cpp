@@ -1,43 +1,19 @@
 // The three updaters against a fake panel link: what they send, log and show.
 #include "content/updaters.h"
 
+#include "context_parts.h"
 #include "fake_panel_link.h"
-#include "platform/banner_view.h"
-#include "platform/debug_texts.h"
-#include "platform/dialogs.h"
-#include "platform/program_state.h"
-#include "platform/progress_log.h"
-#include "platform/quib_context.h"
-#include "platform/settings_store.h"
-#include "platform/status_bar.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
-
-#include <memory>
 
 namespace {
 const QString crlf = QStringLiteral("\r\n");
 
-struct Fixture
+struct Fixture : ContextParts
 {
-    ProgramState state;
-    MemoryProgressLog log;
-    MemoryStatusBar bar;
-    StatusPanel status{bar};
-    MemoryDebugTexts dbg;
-    RecordingDialogs dialogs;
-    SettingsStore settings;
     FakePanelLink link;
-    NullBannerView banner;
-    QuibContext ctx{state, log, status, dbg, dialogs, settings, link, banner};
+    QuibContext ctx = contextWith(link);
 
-    Fixture()
-    {
-        state.gstrAddrPanel = QStringLiteral("L");
-        state.gstrPanelNumber = QStringLiteral("0588000204");
-        state.gstrSupeVersion = QStringLiteral("2016000001");
-    }
     // The panel answers every command with "OK", except those that the map names.
     void answer(const QHash<QString, QString> &special)
     {
@@ -135,9 +111,7 @@ private:
 
 void TestContentUpdaters::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QVERIFY(m_settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+    QVERIFY(ContextParts::useTemporarySettings(m_settingsDir));
 }
 
 void TestContentUpdaters::estrDrawComparison_data()

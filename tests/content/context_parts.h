@@ -1,0 +1,48 @@
+#pragma once
+
+// What an updater needs around it in a test, with the panel of the sample data: letter "L",
+// number 0588000204 (kind "05"), Superenalotto firmware 2016000001.
+#include "platform/banner_view.h"
+#include "platform/debug_texts.h"
+#include "platform/dialogs.h"
+#include "platform/panel_link_api.h"
+#include "platform/program_state.h"
+#include "platform/progress_log.h"
+#include "platform/quib_context.h"
+#include "platform/settings_store.h"
+#include "platform/status_bar.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+struct ContextParts
+{
+    ProgramState state;
+    MemoryProgressLog log;
+    MemoryStatusBar bar;
+    StatusPanel status{bar};
+    MemoryDebugTexts dbg;
+    RecordingDialogs dialogs;
+    SettingsStore settings;
+    NullBannerView banner;
+
+    ContextParts()
+    {
+        state.gstrAddrPanel = QStringLiteral("L");
+        state.gstrPanelNumber = QStringLiteral("0588000204");
+        state.gstrSupeVersion = QStringLiteral("2016000001");
+    }
+    QuibContext contextWith(IPanelLink &link)
+    {
+        return {state, log, status, dbg, dialogs, settings, link, banner};
+    }
+
+    // Before the first SettingsStore: settings of this run go to the folder only.
+    static bool useTemporarySettings(const QTemporaryDir &dir)
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+        return dir.isValid();
+    }
+};
