@@ -40,8 +40,8 @@ int main(int argc, char *argv[])
         app = std::make_unique<QApplication>(argc, argv);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Updates an LED lottery-results panel over a serial line with data from the web service."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Updates an LED lottery-results panel over a serial line with data from the web service."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption update(QStringLiteral("update"),

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/debug_texts.h"
+
+#include <QObject>
+#include <QPointer>
+
+class frmVars;
+class SettingsStore;
+struct ProgramState;
+
+// The one way to the debug window: every read or write creates it (hidden, with its test
+// data) when it does not exist, so the other subsystems only ever see IDebugTexts.
+class DebugWindowAccess : public QObject, public IDebugTexts
+{
+    Q_OBJECT
+public:
+    DebugWindowAccess(ProgramState &state, SettingsStore &settings, QObject *parent = nullptr);
+    ~DebugWindowAccess() override;
+
+    frmVars &instance();
+    // The live window, or null; never creates it.
+    frmVars *existing() const;
+
+    QString text(DebugBox box) override;
+    void setText(DebugBox box, const QString &text) override;
+    void append(DebugBox box, const QString &text) override;
+    bool isChecked(DebugOption option) override;
+
+signals:
+    void created(frmVars *window);
+
+private:
+    ProgramState &m_state;
+    SettingsStore &m_settings;
+    QPointer<frmVars> m_window;
+};

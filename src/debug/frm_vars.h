@@ -1,0 +1,90 @@
+#pragma once
+
+#include "debug/window_position.h"
+#include "platform/debug_texts.h"
+
+#include <QWidget>
+
+class PlainTextBox;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class SettingsStore;
+struct ProgramState;
+
+// The debug window: local test data, the panel simulator's reply fields, the write-to-panel
+// switch and the traffic and debug logs. Reach it only through DebugWindowAccess.
+class frmVars : public QWidget
+{
+    Q_OBJECT
+public:
+    frmVars(ProgramState &state, SettingsStore &settings, QWidget *parent = nullptr);
+
+    QString text(DebugBox box) const;
+    void setText(DebugBox box, const QString &text);
+    void append(DebugBox box, const QString &text);
+    bool isChecked(DebugOption option) const;
+
+    void Form_Load();
+    void Form_Unload();
+    void chkDbgCOM_Click();
+    void chkDbgUseLocalFiles_Click();
+    void cmdPanel1_Click();
+    void cmdPanel2_Click();
+    void cmdPanel3_Click();
+
+    QCheckBox *chkDbgUseLocalFiles;
+    QCheckBox *chkDbgEmulator;
+    QCheckBox *chkDbgCOM;
+    QGroupBox *frResponces;
+    QPushButton *cmdPanel1;
+    QPushButton *cmdPanel2;
+    QPushButton *cmdPanel3;
+    QLabel *Label1;
+    QLabel *Label2;
+    QLabel *lblSLPE;
+    QLabel *lblSLRPRE;
+    QLabel *lblSJPE;
+    QLabel *lblSPE;
+    QLabel *lblSRPRE;
+    QLabel *lblSLVE;
+    QLabel *lblSJVE;
+    QLineEdit *txtSLPE;
+    QLineEdit *txtSLRPRE;
+    QLineEdit *txtSJPE;
+    QLineEdit *txtSPE;
+    QLineEdit *txtSRPRE;
+    QLineEdit *txtSLVE;
+    QLineEdit *txtSJVE;
+    QLabel *lblGstrAddrPanel;
+    QLineEdit *txtMsg;
+    PlainTextBox *rtfEstr;
+    PlainTextBox *rtfRita;
+    PlainTextBox *rtfSupe;
+    QLabel *lblEstr;
+    QLabel *lblRita;
+    QLabel *lblSupe;
+    PlainTextBox *rtfDbg;
+    PlainTextBox *rtfCOM;
+
+signals:
+    // The window is closing; it deletes itself right after.
+    void unloaded();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    void setReplies(const QStringList &replies);
+    void setDataBoxesEditable(bool on);
+    PlainTextBox *multiLineBox(DebugBox box) const;
+    QLineEdit *singleLineBox(DebugBox box) const;
+
+    ProgramState &m_state;
+    SettingsStore &m_settings;
+    WindowPosition m_position;
+    bool m_unloaded = false;
+};

@@ -1,0 +1,428 @@
+#include "shell/main_window.h"
+
+#include "debug/debug_window_access.h"
+#include "debug/frm_vars.h"
+#include "debug/plain_text_box.h"
+#include "platform/program_state.h"
+#include "platform/settings_store.h"
+#include "shell/banner_link.h"
+#include "shell/frm_help.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+const QString statKey = QStringLiteral("stat");
+const QString comKey = QStringLiteral("COM");
+const QString dataKey = QStringLiteral("data");
+const QString invitation = QStringLiteral("Premere il pulsante 'Aggiorna pannello' per prelevare i dati da "
+                                          "internet e trasmetterli al pannello.\r\n");
+const QString linkCursorResource = QStringLiteral(":/cursors/link.png");
+constexpr int lastListedPort = 15;
+const QSize bannerBox(360, 72);
+const QString logoResource = QStringLiteral(":/icons/quib.png");
+
+QLabel *statusPanelLabel(QWidget *parent, const QString &key)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(key);
+    label->setTextFormat(Qt::PlainText);
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    return label;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+} // namespace
+
+MainWindow::MainWindow(ProgramState &state, SettingsStore &settings, DebugWindowAccess &debugWindow,
+                       QWidget *parent)
+    : QMainWindow(parent), m_state(state), m_settings(settings), m_debugWindow(debugWindow),
+      m_position(SettingsKeys::MainLeft, SettingsKeys::MainTop), m_statusPanel(*this)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Quib"));
+    buildControls();
+    Form_Load();
+}
+
+MainWindow::~MainWindow()
+{
+    for (const QPointer<QWidget> &window : std::as_const(m_openedWindows)) {
+        if (window && window != m_debugWindow.existing())
+            delete window.data();
+    }
+}
+
+void MainWindow::buildControls()
+{
+    auto *central = new QWidget(this);
+    setCentralWidget(central);
+
+    btnDownload = button(central, "btnDownload", QStringLiteral("Aggiorna pannello"));
+    btnChiudi = button(central, "btnChiudi", QStringLiteral("Esci"));
+    btnHelp = button(central, "btnHelp", QStringLiteral("Guida"));
+    btnDownload->setDefault(true);
+
+    txtStat = new PlainTextBox(central);
+    txtStat->setObjectName(QStringLiteral("txtStat"));
+    txtStat->setReadOnly(true);
+    txtStat->setFollowEnd(true);
+
+    lblMsg = new QLabel(central);
+    lblMsg->setObjectName(QStringLiteral("lblMsg"));
+    lblMsg->setTextFormat(Qt::PlainText);
+    lblMsg->setWordWrap(true);
+    lblMsg->setMinimumHeight(2 * lblMsg->fontMetrics().lineSpacing());
+    QFont msgFont = lblMsg->font();
+    msgFont.setBold(true);
+    lblMsg->setFont(msgFont);
+
+    lblQuibVersion = new QLabel(central);
+    lblQuibVersion->setObjectName(QStringLiteral("lblQuibVersion"));
+    lblQuibVersion->setTextFormat(Qt::PlainText);
+    lblQuibVersion->installEventFilter(this);
+
+    cmbCOM = new QComboBox(central);
+    cmbCOM->setObjectName(QStringLiteral("cmbCOM"));
+    cmbCOM->setVisible(false);
+    connect(cmbCOM, &QComboBox::activated, this, &MainWindow::cmbCOM_Click);
+
+    imgBanner = new QLabel(central);
+    imgBanner->setObjectName(QStringLiteral("imgBanner"));
+    imgBanner->setFixedSize(bannerBox);
+    imgBanner->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    imgBanner->installEventFilter(this);
+    // The design-time picture until a banner is loaded.
+    const QPixmap logo(logoResource);
+    if (!logo.isNull())
+        imgBanner->setPixmap(logo.scaled(bannerBox, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(imgBanner);
+    top->addStretch(1);
+    top->addWidget(lblQuibVersion, 0, Qt::AlignRight | Qt::AlignBottom);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(btnDownload);
+    buttons->addWidget(btnHelp);
+    buttons->addWidget(cmbCOM);
+    buttons->addStretch(1);
+    buttons->addWidget(btnChiudi);
+
+    auto *column = new QVBoxLayout(central);
+    column->addLayout(top);
+    column->addWidget(txtStat, 1);
+    column->addWidget(lblMsg);
+    column->addLayout(buttons);
+
+    sbStatusBar = new QStatusBar(this);
+    sbStatusBar->setObjectName(QStringLiteral("sbStatusBar"));
+    sbStatusBar->setSizeGripEnabled(false);
+    setStatusBar(sbStatusBar);
+    m_statPanel = statusPanelLabel(sbStatusBar, statKey);
+    m_comPanel = statusPanelLabel(sbStatusBar, comKey);
+    m_dataPanel = statusPanelLabel(sbStatusBar, dataKey);
+    m_comPanel->installEventFilter(this);
+    m_statPanel->installEventFilter(this);
+    m_dataPanel->installEventFilter(this);
+    m_scanProgress = new QProgressBar(sbStatusBar);
+    m_scanProgress->setObjectName(QStringLiteral("scanProgress"));
+    m_scanProgress->setMaximumWidth(120);
+    m_scanProgress->setTextVisible(false);
+    m_scanProgress->setVisible(false);
+    sbStatusBar->addWidget(m_statPanel, 1);
+    sbStatusBar->addPermanentWidget(m_scanProgress);
+    sbStatusBar->addPermanentWidget(m_comPanel);
+    sbStatusBar->addPermanentWidget(m_dataPanel);
+
+    connect(btnDownload, &QPushButton::clicked, this, &MainWindow::btnDownload_Click);
+    connect(btnChiudi, &QPushButton::clicked, this, &MainWindow::btnChiudi_Click);
+    connect(btnHelp, &QPushButton::clicked, this, &MainWindow::btnHelp_Click);
+
+    m_midnight.setSingleShot(true);
+    connect(&m_midnight, &QTimer::timeout, this, &MainWindow::showDate);
+
+    resize(560, 380);
+}
+
+void MainWindow::Form_Load()
+{
+    m_position.load(*this, m_settings);
+    lblQuibVersion->setText(QStringLiteral("Versione: ") + m_state.gstrVersion);
+    lblMsg->setText(QString());
+    cmbCOM->clear();
+    for (int port = 1; port <= lastListedPort; ++port)
+        cmbCOM->addItem(QString::number(port));
+    showPortInChooser();
+    txtStat->setText(invitation);
+    imgBanner->setVisible(true);
+    if (QFile::exists(m_state.gstrBannerPath))
+        loadBannerPicture(m_state.gstrBannerPath);
+    showDate();
+}
+
+void MainWindow::Form_Activate()
+{
+    showComPanel();
+}
+
+void MainWindow::Form_Unload()
+{
+    // Newest first; a window may already be gone.
+    for (qsizetype i = m_openedWindows.size() - 1; i >= 0; --i) {
+        if (QWidget *window = m_openedWindows[i])
+            window->close();
+    }
+    m_openedWindows.clear();
+    // The debug window also exists hidden, without ever being opened.
+    if (frmVars *vars = m_debugWindow.existing())
+        vars->close();
+
+    if (!isMinimized()) {
+        m_position.save(*this, m_settings);
+        m_settings.setValue(SettingsKeys::COMport, QString::number(m_state.gbytComPort));
+        m_settings.sync();
+    }
+    if (m_closeHandler)
+        m_closeHandler();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    Form_Unload();
+    event->accept();
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        Form_Activate();
+    return QMainWindow::event(event);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == lblQuibVersion && event->type() == QEvent::MouseButtonPress) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        lblQuibVersion_MouseDown(mouse->button(), mouse->modifiers());
+    } else if (watched == imgBanner && event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && imgBanner->rect().contains(mouse->position().toPoint()))
+            imgBanner_Click();
+    } else if (event->type() == QEvent::MouseButtonDblClick &&
+               (watched == m_statPanel || watched == m_comPanel || watched == m_dataPanel)) {
+        sbStatusBar_PanelDblClick(watched->objectName());
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::btnDownload_Click()
+{
+    // The session's waits keep handling events, so a second press can arrive mid-session.
+    if (m_running || !m_updateRunner)
+        return;
+    m_running = true;
+    btnDownload->setEnabled(false);
+    struct Restore
+    {
+        MainWindow *window;
+        ~Restore()
+        {
+            window->m_running = false;
+            window->btnDownload->setEnabled(true);
+        }
+    } restore{this};
+    m_updateRunner();
+}
+
+void MainWindow::btnChiudi_Click()
+{
+    close();
+}
+
+void MainWindow::btnHelp_Click()
+{
+    auto *help = new frmHelp;
+    noteWindowOpened(help);
+    help->show();
+}
+
+void MainWindow::cmbCOM_Click(int index)
+{
+    const int port = cmbCOM->itemText(index).toInt();
+    if (port < 1 || port > 255)
+        return;
+    m_state.gbytComPort = quint8(port);
+    cmbCOM->setVisible(false);
+    showComPanel();
+}
+
+void MainWindow::imgBanner_Click()
+{
+    const QUrl url = openableBannerLink(m_state.gstrBannerURL);
+    if (!url.isEmpty())
+        QDesktopServices::openUrl(url);
+}
+
+void MainWindow::lblQuibVersion_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift)
+{
+    if (button != Qt::RightButton || shift != Qt::ControlModifier)
+        return;
+    m_state.gblnDebugMode = true;
+    frmVars &vars = m_debugWindow.instance();
+    vars.show();
+    vars.raise();
+    vars.activateWindow();
+    noteWindowOpened(&vars);
+}
+
+void MainWindow::sbStatusBar_PanelDblClick(const QString &key)
+{
+    if (key == comKey)
+        ShowPortList();
+}
+
+void MainWindow::ShowPortList()
+{
+    showPortInChooser();
+    cmbCOM->setVisible(true);
+    cmbCOM->setFocus();
+}
+
+void MainWindow::showComPanel()
+{
+    setPanelText(comKey,
+                 QStringLiteral(" COM:") + QString::number(m_state.gbytComPort) + QStringLiteral(" "));
+}
+
+void MainWindow::showPortInChooser()
+{
+    const int port = m_state.gbytComPort;
+    if (port >= 1 && port <= cmbCOM->count()) {
+        cmbCOM->setCurrentIndex(port - 1);
+    } else {
+        // A port beyond the list still shows its number.
+        cmbCOM->setCurrentIndex(-1);
+        cmbCOM->setPlaceholderText(QString::number(port));
+    }
+}
+
+void MainWindow::showDate()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    m_dataPanel->setText(QLocale().toString(now.date(), QLocale::ShortFormat));
+    const QDateTime midnight(now.date().addDays(1), QTime(0, 0, 1));
+    m_midnight.start(int(std::clamp<qint64>(now.msecsTo(midnight), 1000, 24 * 3600 * 1000)));
+}
+
+void MainWindow::noteWindowOpened(QWidget *window)
+{
+    m_openedWindows.removeAll(QPointer<QWidget>(window));
+    m_openedWindows.removeAll(QPointer<QWidget>());
+    m_openedWindows.append(window);
+}
+
+QLabel *MainWindow::panel(const QString &key) const
+{
+    if (key == statKey)
+        return m_statPanel;
+    if (key == comKey)
+        return m_comPanel;
+    if (key == dataKey)
+        return m_dataPanel;
+    return nullptr;
+}
+
+QString MainWindow::text() const
+{
+    return txtStat->text();
+}
+
+void MainWindow::replace(const QString &text)
+{
+    txtStat->setText(text);
+}
+
+void MainWindow::append(const QString &text)
+{
+    txtStat->append(text);
+}
+
+void MainWindow::setPanelText(const QString &key, const QString &text)
+{
+    if (QLabel *label = panel(key))
+        label->setText(text);
+}
+
+QString MainWindow::panelText(const QString &key) const
+{
+    const QLabel *label = panel(key);
+    return label ? label->text() : QString();
+}
+
+void MainWindow::setPanelToolTip(const QString &key, const QString &tip)
+{
+    if (QLabel *label = panel(key))
+        label->setToolTip(tip);
+}
+
+void MainWindow::setScanProgress(int port, int total)
+{
+    if (port < 0 || total <= 0) {
+        m_scanProgress->setVisible(false);
+        return;
+    }
+    m_scanProgress->setRange(0, total);
+    m_scanProgress->setValue(qMin(port, total));
+    m_scanProgress->setVisible(true);
+}
+
+bool MainWindow::loadBannerPicture(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QImage image = reader.read();
+    if (image.isNull())
+        return false;
+    const bool fits = image.width() <= bannerBox.width() && image.height() <= bannerBox.height();
+    m_banner = QPixmap::fromImage(
+        fits ? image : image.scaled(bannerBox, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    imgBanner->setPixmap(m_banner);
+    return true;
+}
+
+void MainWindow::showBanner()
+{
+    imgBanner->setVisible(true);
+    lblQuibVersion->setVisible(false);
+}
+
+void MainWindow::setLinkCursor(bool on)
+{
+    if (!on) {
+        imgBanner->unsetCursor();
+        return;
+    }
+    const QPixmap cursor(linkCursorResource);
+    imgBanner->setCursor(cursor.isNull() ? QCursor(Qt::PointingHandCursor) : QCursor(cursor));
+}

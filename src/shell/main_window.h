@@ -1,0 +1,112 @@
+#pragma once
+
+#include "debug/window_position.h"
+#include "platform/banner_view.h"
+#include "platform/progress_log.h"
+#include "platform/status_bar.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+
+class DebugWindowAccess;
+class PlainTextBox;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class SettingsStore;
+struct ProgramState;
+
+// The main window "Quib". It is the progress log, the status bar and the banner of every
+// update; the session and the serial link are plugged in through the two callbacks.
+class MainWindow : public QMainWindow, public IProgressLog, public IStatusBar, public IBannerView
+{
+    Q_OBJECT
+public:
+    MainWindow(ProgramState &state, SettingsStore &settings, DebugWindowAccess &debugWindow,
+               QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Timer2 and the "stat" panel.
+    StatusPanel &statusPanel() { return m_statusPanel; }
+    // What "Aggiorna pannello" runs; the button is disabled while it runs.
+    void setUpdateRunner(std::function<void()> runner) { m_updateRunner = std::move(runner); }
+    // Called last when the window closes (to close the port and end running waits).
+    void setCloseHandler(std::function<void()> handler) { m_closeHandler = std::move(handler); }
+    bool isUpdateRunning() const { return m_running; }
+
+    // IProgressLog (txtStat)
+    QString text() const override;
+    void replace(const QString &text) override;
+    void append(const QString &text) override;
+
+    // IStatusBar (sbStatusBar)
+    void setPanelText(const QString &key, const QString &text) override;
+    QString panelText(const QString &key) const override;
+    void setPanelToolTip(const QString &key, const QString &tip) override;
+    void setScanProgress(int port, int total) override;
+
+    // IBannerView (imgBanner)
+    bool loadBannerPicture(const QString &path) override;
+    void showBanner() override;
+    void setLinkCursor(bool on) override;
+
+    void ShowPortList();
+
+    void Form_Load();
+    void Form_Activate();
+    void Form_Unload();
+    void btnDownload_Click();
+    void btnChiudi_Click();
+    void btnHelp_Click();
+    void cmbCOM_Click(int index);
+    void imgBanner_Click();
+    void lblQuibVersion_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift);
+    void sbStatusBar_PanelDblClick(const QString &key);
+
+    QPushButton *btnDownload;
+    QPushButton *btnChiudi;
+    QPushButton *btnHelp;
+    PlainTextBox *txtStat;
+    QLabel *lblMsg;
+    QLabel *lblQuibVersion;
+    QComboBox *cmbCOM;
+    QStatusBar *sbStatusBar;
+    QLabel *imgBanner;
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    QLabel *panel(const QString &key) const;
+    void showComPanel();
+    void showPortInChooser();
+    void showDate();
+    void noteWindowOpened(QWidget *window);
+
+    ProgramState &m_state;
+    SettingsStore &m_settings;
+    DebugWindowAccess &m_debugWindow;
+    WindowPosition m_position;
+    StatusPanel m_statusPanel;
+    QLabel *m_statPanel = nullptr;
+    QLabel *m_comPanel = nullptr;
+    QLabel *m_dataPanel = nullptr;
+    QProgressBar *m_scanProgress = nullptr;
+    QPixmap m_banner;
+    QTimer m_midnight;
+    std::function<void()> m_updateRunner;
+    std::function<void()> m_closeHandler;
+    bool m_running = false;
+    // Other windows in the order they were opened; closed newest first.
+    QList<QPointer<QWidget>> m_openedWindows;
+};

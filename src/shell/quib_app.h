@@ -1,0 +1,37 @@
+#pragma once
+
+#include "debug/debug_window_access.h"
+#include "platform/program_state.h"
+#include "platform/settings_store.h"
+#include "shell/gui_dialogs.h"
+
+#include <memory>
+
+class MainWindow;
+
+// The composition root of the windowed program: owns the program-wide state, the settings,
+// the dialogs, the debug window's accessor and the main window. Needs a QApplication.
+class QuibApp
+{
+public:
+    QuibApp();
+    ~QuibApp();
+
+    // Version, settings, flags, data folder and banner path; then the main window, shown.
+    void StartUp();
+
+    ProgramState &state() { return m_state; }
+    SettingsStore &settings() { return m_settings; }
+    IDialogs &dialogs() { return m_dialogs; }
+    DebugWindowAccess &debugWindow() { return m_debugWindow; }
+    IDebugTexts &debugTexts() { return m_debugWindow; }
+    // Valid after StartUp().
+    MainWindow &mainWindow() { return *m_mainWindow; }
+
+private:
+    ProgramState m_state;
+    SettingsStore m_settings;
+    GuiDialogs m_dialogs;
+    DebugWindowAccess m_debugWindow;
+    std::unique_ptr<MainWindow> m_mainWindow;
+};

@@ -1,0 +1,27 @@
+#include "shell/start_up.h"
+
+#include "debug/window_position.h"
+#include "platform/program_state.h"
+#include "platform/settings_store.h"
+#include "shell/special_folder.h"
+
+#include <QDir>
+
+quint8 comPortFromSetting(const QString &stored)
+{
+    const std::optional<int> port = decimalSetting(stored, false);
+    return port && *port >= 1 && *port <= 255 ? quint8(*port) : defaultComPort;
+}
+
+void loadProgramState(ProgramState &state, const SettingsStore &settings)
+{
+    state.gstrVersion = ProgramState::versionText();
+    state.gbytComPort = comPortFromSetting(settings.value(SettingsKeys::COMport));
+    state.gstrAddrPanel = settings.value(SettingsKeys::AddrPanel);
+    state.gblnDebugMode = false;
+    state.writeToPanel = true;
+    state.gstrBannerURL.clear();
+    const QString folder = dataFolderPath();
+    ensureDataFolder(folder);
+    state.gstrBannerPath = folder + QDir::separator() + QStringLiteral("banner.jpg");
+}

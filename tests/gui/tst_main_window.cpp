@@ -1,0 +1,447 @@
+#include "gui_test_support.h"
+
+#include "debug/debug_window_access.h"
+#include "debug/frm_vars.h"
+#include "debug/plain_text_box.h"
+#include "debug/window_position.h"
+#include "platform/program_state.h"
+#include "platform/settings_store.h"
+#include "shell/frm_help.h"
+#include "shell/main_window.h"
+#include "shell/quib_app.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDate>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+const QString invitation = QStringLiteral("Premere il pulsante 'Aggiorna pannello' per prelevare i dati da "
+                                          "internet e trasmetterli al pannello.\r\n");
+
+QPoint pixelsFromTwips(int left, int top)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return {Twips::toPixels(left, screen->logicalDotsPerInchX()),
+            Twips::toPixels(top, screen->logicalDotsPerInchY())};
+}
+
+// Receives what QDesktopServices would hand to the browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+    Q_INVOKABLE void open(const QUrl &url) { opened << url; }
+};
+
+// Records the order in which windows get their close event.
+class CloseRecorder : public QObject
+{
+public:
+    QStringList order;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close)
+            order << watched->property("label").toString();
+        return false;
+    }
+};
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+    TempSettings m_settings;
+    std::unique_ptr<QuibApp> m_app;
+
+    MainWindow &start()
+    {
+        m_app = std::make_unique<QuibApp>();
+        m_app->StartUp();
+        MainWindow &w = m_app->mainWindow();
+        w.activateWindow();
+        [&] { QVERIFY(QTest::qWaitForWindowActive(&w)); }();
+        return w;
+    }
+    template <typename T> T *child(const char *name)
+    {
+        T *found = m_app->mainWindow().findChild<T *>(QLatin1String(name));
+        if (!found)
+            qWarning("no control %s", name);
+        return found;
+    }
+    void choosePort(const QString &port)
+    {
+        auto *cmbCOM = child<QComboBox>("cmbCOM");
+        cmbCOM->showPopup();
+        QAbstractItemView *view = cmbCOM->view();
+        QTRY_VERIFY(view->isVisible());
+        const QModelIndex index = view->model()->index(cmbCOM->findText(port), 0);
+        // Walk the open list to the entry and take it with Enter, as a keyboard user does.
+        view->setCurrentIndex(index);
+        QTest::keyClick(view, Qt::Key_Return);
+    }
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void init() { TempSettings::clear(); }
+    void cleanup()
+    {
+        m_app.reset();
+        QTest::qWait(0); // let closed windows delete themselves
+    }
+
+    void firstRunDefaults()
+    {
+        MainWindow &w = start();
+        QCOMPARE(w.windowTitle(), QStringLiteral("Quib"));
+        QCOMPARE(int(m_app->state().gbytComPort), 5);
+        QCOMPARE(child<QLabel>("COM")->text(), QStringLiteral(" COM:5 "));
+        QCOMPARE(w.panelText(QStringLiteral("COM")), QStringLiteral(" COM:5 "));
+        QCOMPARE(child<QLabel>("stat")->text(), QString());
+        QCOMPARE(child<QLabel>("data")->text(),
+                 QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+        QVERIFY(w.findChild<QStatusBar *>(QStringLiteral("sbStatusBar"))->isAncestorOf(child<QLabel>("COM")));
+
+        auto *cmbCOM = child<QComboBox>("cmbCOM");
+        QVERIFY(!cmbCOM->isVisible());
+        QCOMPARE(cmbCOM->count(), 15);
+        QCOMPARE(cmbCOM->itemText(0), QStringLiteral("1"));
+        QCOMPARE(cmbCOM->itemText(14), QStringLiteral("15"));
+        QCOMPARE(cmbCOM->currentText(), QStringLiteral("5"));
+
+        QCOMPARE(w.pos(), pixelsFromTwips(1000, 1000));
+        QCOMPARE(child<PlainTextBox>("txtStat")->text(), invitation);
+        QCOMPARE(child<QLabel>("lblQuibVersion")->text(), QStringLiteral("Versione: 2.3"));
+        QCOMPARE(child<QLabel>("lblMsg")->text(), QString());
+        QVERIFY(child<QLabel>("imgBanner")->isVisible());
+        QCOMPARE(child<QPushButton>("btnDownload")->text(), QStringLiteral("Aggiorna pannello"));
+        QCOMPARE(child<QPushButton>("btnChiudi")->text(), QStringLiteral("Esci"));
+        QCOMPARE(child<QPushButton>("btnHelp")->text(), QStringLiteral("Guida"));
+        QCOMPARE(w.statusPanel().Timer2.interval(), 3000);
+        QVERIFY(!w.statusPanel().Timer2.isActive());
+        // Nothing touched the debug window yet.
+        QVERIFY(!m_app->debugWindow().existing());
+
+        // Closing without a move writes the same edges back, not a rounded neighbour.
+        w.close();
+        QCOMPARE(TempSettings::value(SettingsKeys::MainLeft), QStringLiteral("1000"));
+        QCOMPARE(TempSettings::value(SettingsKeys::MainTop), QStringLiteral("1000"));
+        QCOMPARE(TempSettings::value(SettingsKeys::COMport), QStringLiteral("5"));
+    }
+
+    void storedSettingsPlaceTheWindow()
+    {
+        TempSettings::setValue(SettingsKeys::COMport, QStringLiteral("20"));
+        TempSettings::setValue(SettingsKeys::MainLeft, QStringLiteral("2880"));
+        TempSettings::setValue(SettingsKeys::MainTop, QStringLiteral("oops"));
+        MainWindow &w = start();
+        QCOMPARE(w.pos(), pixelsFromTwips(2880, 1000));
+        QCOMPARE(w.panelText(QStringLiteral("COM")), QStringLiteral(" COM:20 "));
+        // A port beyond the list still shows its number in the chooser.
+        QCOMPARE(child<QComboBox>("cmbCOM")->currentIndex(), -1);
+        QCOMPARE(child<QComboBox>("cmbCOM")->placeholderText(), QStringLiteral("20"));
+    }
+
+    void portChooserRoundTrip()
+    {
+        MainWindow &w = start();
+        auto *com = child<QLabel>("COM");
+        auto *cmbCOM = child<QComboBox>("cmbCOM");
+        QTest::mouseDClick(child<QLabel>("stat"), Qt::LeftButton);
+        QVERIFY(!cmbCOM->isVisible());
+        QTest::mouseDClick(com, Qt::LeftButton);
+        QVERIFY(cmbCOM->isVisible());
+        QVERIFY(cmbCOM->hasFocus());
+
+        choosePort(QStringLiteral("12"));
+        QTRY_VERIFY(!cmbCOM->isVisible());
+        QCOMPARE(com->text(), QStringLiteral(" COM:12 "));
+        QCOMPARE(int(m_app->state().gbytComPort), 12);
+        // Saved only when the window closes.
+        QVERIFY(!TempSettings::contains(SettingsKeys::COMport));
+
+        w.move(pixelsFromTwips(2880, 1440));
+        w.close();
+        QCOMPARE(TempSettings::value(SettingsKeys::COMport), QStringLiteral("12"));
+        QCOMPARE(TempSettings::value(SettingsKeys::MainLeft), QStringLiteral("2880"));
+        QCOMPARE(TempSettings::value(SettingsKeys::MainTop), QStringLiteral("1440"));
+
+        m_app.reset();
+        MainWindow &again = start();
+        QCOMPARE(int(m_app->state().gbytComPort), 12);
+        QCOMPARE(child<QLabel>("COM")->text(), QStringLiteral(" COM:12 "));
+        QCOMPARE(child<QComboBox>("cmbCOM")->currentText(), QStringLiteral("12"));
+        QCOMPARE(again.pos(), pixelsFromTwips(2880, 1440));
+    }
+
+    void minimisedCloseKeepsTheSettings()
+    {
+        TempSettings::setValue(SettingsKeys::COMport, QStringLiteral("7"));
+        TempSettings::setValue(SettingsKeys::MainLeft, QStringLiteral("2000"));
+        TempSettings::setValue(SettingsKeys::MainTop, QStringLiteral("3000"));
+        MainWindow &w = start();
+        w.cmbCOM_Click(child<QComboBox>("cmbCOM")->findText(QStringLiteral("9")));
+        QCOMPARE(int(m_app->state().gbytComPort), 9);
+        w.move(10, 10);
+        bool handlerCalled = false;
+        w.setCloseHandler([&] { handlerCalled = true; });
+        w.showMinimized();
+        QTRY_VERIFY(w.isMinimized());
+        w.close();
+        QVERIFY(handlerCalled);
+        QCOMPARE(TempSettings::value(SettingsKeys::COMport), QStringLiteral("7"));
+        QCOMPARE(TempSettings::value(SettingsKeys::MainLeft), QStringLiteral("2000"));
+        QCOMPARE(TempSettings::value(SettingsKeys::MainTop), QStringLiteral("3000"));
+    }
+
+    void debugGesture_data()
+    {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("Ctrl and the right button open the debug window")
+            << Qt::RightButton << Qt::KeyboardModifiers(Qt::ControlModifier) << true;
+        QTest::newRow("the right button alone does nothing")
+            << Qt::RightButton << Qt::KeyboardModifiers(Qt::NoModifier) << false;
+        QTest::newRow("Ctrl and the left button do nothing")
+            << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ControlModifier) << false;
+        QTest::newRow("Ctrl, Shift and the right button do nothing")
+            << Qt::RightButton << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier) << false;
+        QTest::newRow("Ctrl, Alt and the right button do nothing")
+            << Qt::RightButton << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier) << false;
+        QTest::newRow("the middle button with Ctrl does nothing")
+            << Qt::MiddleButton << Qt::KeyboardModifiers(Qt::ControlModifier) << false;
+    }
+    void debugGesture()
+    {
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(bool, opens);
+        TempSettings::setValue(SettingsKeys::VarsLeft, QStringLiteral("1440"));
+        start();
+        QTest::mousePress(child<QLabel>("lblQuibVersion"), button, modifiers);
+        QCOMPARE(m_app->state().gblnDebugMode, opens);
+        QCOMPARE(visibleWindows(QStringLiteral("frmVars")).size(), opens ? 1 : 0);
+        if (opens) {
+            frmVars *vars = m_app->debugWindow().existing();
+            QVERIFY(vars && vars->isVisible());
+            QCOMPARE(vars->pos(), pixelsFromTwips(1440, 1000));
+            // A second gesture shows the same single window.
+            QTest::mousePress(child<QLabel>("lblQuibVersion"), button, modifiers);
+            QCOMPARE(m_app->debugWindow().existing(), vars);
+        } else {
+            QVERIFY(!m_app->debugWindow().existing());
+        }
+    }
+
+    void bannerClick_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("a web link opens in the browser") << "https://example.com/promo" << true;
+        QTest::newRow("a click before any update does nothing") << QString() << false;
+        QTest::newRow("a file link from the service is ignored") << "file:///etc/passwd" << false;
+        QTest::newRow("a link with user-info is ignored") << "http://a@example.com/" << false;
+    }
+    void bannerClick()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, opens);
+        UrlCatcher catcher;
+        for (const char *scheme : {"http", "https", "file"})
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), &catcher, "open");
+        start();
+        m_app->state().gstrBannerURL = link;
+        QTest::mouseClick(child<QLabel>("imgBanner"), Qt::LeftButton);
+        QTest::mouseClick(child<QLabel>("imgBanner"), Qt::RightButton);
+        for (const char *scheme : {"http", "https", "file"})
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+        QCOMPARE(catcher.opened.size(), opens ? 1 : 0);
+        if (opens)
+            QCOMPARE(catcher.opened.first(), QUrl(link));
+    }
+
+    void bannerView()
+    {
+        MainWindow &w = start();
+        QTemporaryDir dir;
+        const QString notAPicture = dir.filePath(QStringLiteral("banner.jpg"));
+        QFile junk(notAPicture);
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("<html>not found</html>");
+        junk.close();
+        const qint64 before = child<QLabel>("imgBanner")->pixmap().cacheKey();
+        QVERIFY(!w.loadBannerPicture(notAPicture));
+        QVERIFY(!w.loadBannerPicture(dir.filePath(QStringLiteral("missing.jpg"))));
+        QCOMPARE(child<QLabel>("imgBanner")->pixmap().cacheKey(), before); // banner unchanged
+
+        QImage image(800, 100, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        const QString picture = dir.filePath(QStringLiteral("real.jpg"));
+        QVERIFY(image.save(picture, "PNG")); // named .jpg: the content decides
+        QVERIFY(w.loadBannerPicture(picture));
+        const QPixmap shown = child<QLabel>("imgBanner")->pixmap();
+        QVERIFY(!shown.isNull());
+        QVERIFY(shown.cacheKey() != before);
+        QCOMPARE(shown.toImage().pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::red));
+        QVERIFY(shown.width() <= child<QLabel>("imgBanner")->width());
+
+        w.showBanner();
+        QVERIFY(child<QLabel>("imgBanner")->isVisible());
+        QVERIFY(!child<QLabel>("lblQuibVersion")->isVisible());
+        w.setLinkCursor(true);
+        QVERIFY(child<QLabel>("imgBanner")->testAttribute(Qt::WA_SetCursor));
+        w.setLinkCursor(false);
+        QVERIFY(!child<QLabel>("imgBanner")->testAttribute(Qt::WA_SetCursor));
+    }
+
+    void progressLogKeepsExactTextAndFollowsTheEnd()
+    {
+        MainWindow &w = start();
+        IProgressLog &log = w;
+        log.replace(QStringLiteral("Controllo collegamento del pannello.."));
+        log.append(QStringLiteral("."));
+        QString expected = QStringLiteral("Controllo collegamento del pannello...");
+        for (int i = 0; i < 200; ++i) {
+            log.append(QStringLiteral("riga %1\r\n").arg(i));
+            expected += QStringLiteral("riga %1\r\n").arg(i);
+        }
+        log.append(QStringLiteral("a lone CR\rstays"));
+        expected += QStringLiteral("a lone CR\rstays");
+        QCOMPARE(log.text(), expected);
+        const QScrollBar *bar = child<PlainTextBox>("txtStat")->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+    }
+
+    void statusBarPanels()
+    {
+        MainWindow &w = start();
+        IStatusBar &bar = w;
+        w.statusPanel().showMessage(QStringLiteral("Connessione in corso"));
+        QCOMPARE(child<QLabel>("stat")->text(), QStringLiteral("Connessione in corso"));
+        QVERIFY(w.statusPanel().Timer2.isActive());
+        bar.setPanelText(QStringLiteral("COM"), QStringLiteral(" NO PANEL "));
+        QCOMPARE(child<QLabel>("COM")->text(), QStringLiteral(" NO PANEL "));
+        bar.setPanelText(QStringLiteral("nope"), QStringLiteral("x"));
+        QCOMPARE(bar.panelText(QStringLiteral("nope")), QString());
+        bar.setPanelToolTip(QStringLiteral("COM"), QStringLiteral("/dev/ttyUSB0"));
+        QCOMPARE(child<QLabel>("COM")->toolTip(), QStringLiteral("/dev/ttyUSB0"));
+        // Outside text is shown as text, never as markup.
+        bar.setPanelText(QStringLiteral("stat"), QStringLiteral("<b>x</b>"));
+        QCOMPARE(child<QLabel>("stat")->textFormat(), Qt::PlainText);
+
+        auto *progress = child<QProgressBar>("scanProgress");
+        QVERIFY(!progress->isVisible());
+        bar.setScanProgress(3, 15);
+        QVERIFY(progress->isVisible());
+        QCOMPARE(progress->value(), 3);
+        QCOMPARE(progress->maximum(), 15);
+        bar.setScanProgress(-1, 15);
+        QVERIFY(!progress->isVisible());
+
+        // The window becoming active again shows the port.
+        w.Form_Activate();
+        QCOMPARE(child<QLabel>("COM")->text(), QStringLiteral(" COM:5 "));
+    }
+
+    void buttonRunner()
+    {
+        MainWindow &w = start();
+        auto *btnDownload = child<QPushButton>("btnDownload");
+        QTest::mouseClick(btnDownload, Qt::LeftButton); // no runner yet: nothing happens
+        QVERIFY(btnDownload->isEnabled());
+
+        int runs = 0;
+        bool disabledWhileRunning = false;
+        w.setUpdateRunner([&] {
+            ++runs;
+            disabledWhileRunning = !btnDownload->isEnabled() && w.isUpdateRunning();
+            // A press that arrives while a wait handles events must not nest a session.
+            QTest::mouseClick(btnDownload, Qt::LeftButton);
+            w.btnDownload_Click();
+        });
+        QTest::mouseClick(btnDownload, Qt::LeftButton);
+        QCOMPARE(runs, 1);
+        QVERIFY(disabledWhileRunning);
+        QVERIFY(btnDownload->isEnabled());
+        QVERIFY(!w.isUpdateRunning());
+        QTest::mouseClick(btnDownload, Qt::LeftButton);
+        QCOMPARE(runs, 2);
+    }
+
+    void helpWindowsOpenOneMoreEachAndCloseAlone()
+    {
+        start();
+        auto *btnHelp = child<QPushButton>("btnHelp");
+        QTest::mouseClick(btnHelp, Qt::LeftButton);
+        QTest::mouseClick(btnHelp, Qt::LeftButton);
+        QList<QWidget *> helps = visibleWindows(QStringLiteral("frmHelp"));
+        QCOMPARE(helps.size(), 2);
+        QPointer<QWidget> first = helps[0];
+        QPointer<QWidget> second = helps[1];
+        QTest::mouseClick(first->findChild<QPushButton *>(QStringLiteral("OKButton")), Qt::LeftButton);
+        QTRY_VERIFY(first.isNull());
+        QVERIFY(second && second->isVisible());
+        QVERIFY(m_app->mainWindow().isVisible());
+    }
+
+    void closingClosesTheOtherWindowsNewestFirst()
+    {
+        MainWindow &w = start();
+        CloseRecorder recorder;
+        auto label = [&](QWidget *window, const char *name) {
+            window->setProperty("label", QLatin1String(name));
+            window->installEventFilter(&recorder);
+        };
+        QTest::mouseClick(child<QPushButton>("btnHelp"), Qt::LeftButton);
+        label(visibleWindows(QStringLiteral("frmHelp")).constFirst(), "help 1");
+        QTest::mousePress(child<QLabel>("lblQuibVersion"), Qt::RightButton, Qt::ControlModifier);
+        label(m_app->debugWindow().existing(), "debug");
+        QWidget *firstHelp = visibleWindows(QStringLiteral("frmHelp")).constFirst();
+        QTest::mouseClick(child<QPushButton>("btnHelp"), Qt::LeftButton);
+        for (QWidget *help : visibleWindows(QStringLiteral("frmHelp"))) {
+            if (help != firstHelp)
+                label(help, "help 2");
+        }
+        QString portWhenHandlerRan;
+        w.setCloseHandler([&] {
+            recorder.order << QStringLiteral("close handler");
+            portWhenHandlerRan = TempSettings::value(SettingsKeys::COMport);
+        });
+        QTest::mouseClick(child<QPushButton>("btnChiudi"), Qt::LeftButton);
+        QCOMPARE(recorder.order, (QStringList{"help 2", "debug", "help 1", "close handler"}));
+        QCOMPARE(portWhenHandlerRan, QStringLiteral("5"));
+        QVERIFY(!w.isVisible());
+        QVERIFY(!m_app->debugWindow().existing());
+        QTRY_COMPARE(visibleWindows(QStringLiteral("frmHelp")).size(), 0);
+        // The debug window saved its place too.
+        QCOMPARE(TempSettings::value(SettingsKeys::VarsLeft), QStringLiteral("1000"));
+    }
+
+    void closingAlsoUnloadsAHiddenDebugWindow()
+    {
+        MainWindow &w = start();
+        m_app->debugTexts().setText(DebugBox::rtfCOM, QString());
+        QVERIFY(m_app->debugWindow().existing());
+        QVERIFY(!m_app->debugWindow().existing()->isVisible());
+        w.close();
+        QVERIFY(!m_app->debugWindow().existing());
+        QVERIFY(TempSettings::contains(SettingsKeys::VarsTop));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"
