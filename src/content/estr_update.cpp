@@ -60,7 +60,8 @@ UpdateOutcome UpdateEstr(QuibContext &ctx)
         return UpdateOutcome::NothingToDo;
     if (SendRows::listingOnly(ctx)) {
         SendRows::listLines(ctx, table.rows);
-        return UpdateOutcome::Listed;
+        // A wheel the builder refused was a reported failure even if nothing is sent.
+        return table.refusedWheels.isEmpty() ? UpdateOutcome::Listed : UpdateOutcome::Failed;
     }
     // A partly written table would show the new date over old numbers, or archive a draw
     // that could not be replaced: send nothing at all.

@@ -25,7 +25,8 @@ UpdateOutcome UpdateRita(QuibContext &ctx)
     const int last = RowTableSize - 1;
     if (SendRows::listingOnly(ctx)) {
         SendRows::listLines(ctx, table.rows.mid(1));
-        return UpdateOutcome::Listed;
+        // A wheel the builder refused was a reported failure even if nothing is sent.
+        return table.refusedWheels.isEmpty() ? UpdateOutcome::Listed : UpdateOutcome::Failed;
     }
     // Half a table of late numbers would mix two days on the panel: send nothing.
     if (const int bad = firstIncompleteWheelRow(table.rows)) {

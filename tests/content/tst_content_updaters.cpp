@@ -328,7 +328,7 @@ void TestContentUpdaters::estrListing()
     f.dbg.setText(
         DebugBox::rtfEstr,
         QString(DebugDefaults::estrText()).replace("Bari:1,1,1,1,1", "Bari:1").remove("Roma:8,8,8,8,8\r\n"));
-    QCOMPARE(UpdateEstr(f.ctx), UpdateOutcome::Listed);
+    QCOMPARE(UpdateEstr(f.ctx), UpdateOutcome::Failed); // the refused wheel was reported
     QStringList rows = estrRows("SLWD 000 31 12 E", "SLWME");
     rows[1] = "ERROR";
     rows[8].clear();
@@ -336,6 +336,14 @@ void TestContentUpdaters::estrListing()
     QCOMPARE(f.link.opens, 0);
     QVERIFY(f.link.sent.isEmpty());
     QCOMPARE(f.dialogs.messages, QStringList{"ERRORE: dati insufficienti sulla ruota n.01!"});
+
+    Fixture h;
+    h.state.gblnDebugMode = true;
+    h.state.writeToPanel = false;
+    QCOMPARE(UpdateEstr(h.ctx), UpdateOutcome::Listed);
+    QCOMPARE(h.log.text(), "(scrivo qui anziché sul pannello)" + crlf +
+                               estrRows("SLWD 000 31 12 E", "SLWME").join(crlf) + crlf);
+    QCOMPARE(h.link.opens, 0);
 
     // Debug mode alone still writes to the panel.
     Fixture g;
