@@ -75,10 +75,7 @@ UpdateOutcome UpdateEstr(QuibContext &ctx)
 
     const PanelDraw panel =
         ParseLottoDrawReply(ctx.link.Transact(PanelCommands::SLRDE, PanelCommands::DrawQueryTimeoutMs));
-    ctx.log.append(QStringLiteral("Concorso sul pannello Lotto: N°") + panel.draw + QStringLiteral(" del ") +
-                   panel.day + QLatin1Char('/') + panel.month + crlf);
-    ctx.log.append(QStringLiteral("Dati prelevati del concorso N°") + table.draw + QStringLiteral(" del ") +
-                   table.day + QLatin1Char('/') + table.month + crlf);
+    SendRows::logDraws(ctx, QStringLiteral("Lotto"), panel, table.draw, table.day, table.month);
 
     UpdateOutcome outcome = UpdateOutcome::NotNeeded;
     switch (decideDraw(panel.draw, table.draw, table.month)) {

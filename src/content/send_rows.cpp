@@ -1,5 +1,7 @@
 #include "content/send_rows.h"
 
+#include "content/draw_reply.h"
+
 #include "panel_link/panel_commands.h"
 #include "platform/debug_texts.h"
 #include "platform/dialogs.h"
@@ -52,6 +54,15 @@ bool sendCommands(QuibContext &ctx, const QList<NumberedCommand> &commands, cons
         ctx.log.append(QStringLiteral("."));
     }
     return true;
+}
+
+void logDraws(QuibContext &ctx, const QString &section, const PanelDraw &panel, const QString &draw,
+              const QString &day, const QString &month)
+{
+    ctx.log.append(QStringLiteral("Concorso sul pannello ") + section + QStringLiteral(": N°") + panel.draw +
+                   QStringLiteral(" del ") + panel.day + QLatin1Char('/') + panel.month + crlf);
+    ctx.log.append(QStringLiteral("Dati prelevati del concorso N°") + draw + QStringLiteral(" del ") + day +
+                   QLatin1Char('/') + month + crlf);
 }
 
 QList<NumberedCommand> tableRows(const QStringList &rows, int first, int last)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+struct PanelDraw;
 struct QuibContext;
 
 // What the updaters share when they talk to the panel or list instead of talking.
@@ -29,6 +30,10 @@ void reportRefusedRow(QuibContext &ctx, int row, const QString &boxText, const Q
 // "OK" and reports it. True when every command was acknowledged.
 bool sendCommands(QuibContext &ctx, const QList<NumberedCommand> &commands, const QString &boxText,
                   const QString &dbgTag);
+
+// "Concorso sul pannello <section>: N°..." and "Dati prelevati del concorso N°...".
+void logDraws(QuibContext &ctx, const QString &section, const PanelDraw &panel, const QString &draw,
+              const QString &day, const QString &month);
 
 // Rows first to last of a row table, numbered by their index.
 QList<NumberedCommand> tableRows(const QStringList &rows, int first, int last);

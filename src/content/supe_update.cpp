@@ -35,10 +35,7 @@ UpdateOutcome UpdateSupe(QuibContext &ctx, const QString &kindCode)
 
     const PanelDraw panel =
         ParseSupeDrawReply(ctx.link.Transact(supeDrawQuery(layout), PanelCommands::DrawQueryTimeoutMs));
-    ctx.log.append(QStringLiteral("Concorso sul pannello Superenalotto: N°") + panel.draw +
-                   QStringLiteral(" del ") + panel.day + QLatin1Char('/') + panel.month + crlf);
-    ctx.log.append(QStringLiteral("Dati prelevati del concorso N°") + data.draw + QStringLiteral(" del ") +
-                   data.day + QLatin1Char('/') + data.month + crlf);
+    SendRows::logDraws(ctx, QStringLiteral("Superenalotto"), panel, data.draw, data.day, data.month);
 
     QList<SendRows::NumberedCommand> commands;
     const DrawDecision decision = decideDraw(panel.draw, data.draw, data.month);
