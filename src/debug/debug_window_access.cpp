@@ -22,7 +22,6 @@ frmVars &DebugWindowAccess::instance()
                 m_window.clear();
         });
         m_window = window;
-        emit created(window);
     }
     return *m_window;
 }

@@ -27,9 +27,6 @@ public:
     void append(DebugBox box, const QString &text) override;
     bool isChecked(DebugOption option) override;
 
-signals:
-    void created(frmVars *window);
-
 private:
     ProgramState &m_state;
     SettingsStore &m_settings;

@@ -111,6 +111,7 @@ void frmVars::buildControls()
     txtSJVE = lineBox(frResponces, "txtSJVE");
 
     lblGstrAddrPanel = label(this, "lblGstrAddrPanel", QString());
+    lblGstrAddrPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     txtMsg = lineBox(this, "txtMsg");
     rtfEstr = textBox(this, "rtfEstr");
     rtfRita = textBox(this, "rtfRita");

@@ -92,6 +92,8 @@ void MainWindow::buildControls()
     lblMsg->setObjectName(QStringLiteral("lblMsg"));
     lblMsg->setTextFormat(Qt::PlainText);
     lblMsg->setWordWrap(true);
+    // Outside text of any length must not widen the window.
+    lblMsg->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lblMsg->setMinimumHeight(2 * lblMsg->fontMetrics().lineSpacing());
     QFont msgFont = lblMsg->font();
     msgFont.setBold(true);
@@ -140,6 +142,7 @@ void MainWindow::buildControls()
     sbStatusBar->setSizeGripEnabled(false);
     setStatusBar(sbStatusBar);
     m_statPanel = statusPanelLabel(sbStatusBar, statKey);
+    m_statPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_comPanel = statusPanelLabel(sbStatusBar, comKey);
     m_dataPanel = statusPanelLabel(sbStatusBar, dataKey);
     m_comPanel->installEventFilter(this);

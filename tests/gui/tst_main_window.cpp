@@ -357,6 +357,19 @@ private slots:
         QCOMPARE(child<QLabel>("COM")->text(), QStringLiteral(" COM:5 "));
     }
 
+    void longOutsideTextsDoNotWidenTheWindow()
+    {
+        MainWindow &w = start();
+        const int width = w.width();
+        const QString unbroken(160, QLatin1Char('W'));
+        child<QLabel>("lblMsg")->setText(unbroken);
+        w.setPanelText(QStringLiteral("stat"), QString(2000, QLatin1Char('W')));
+        QTest::qWait(0);
+        QCOMPARE(w.width(), width);
+        QVERIFY(w.minimumSizeHint().width() < 1000);
+        QCOMPARE(child<QLabel>("lblMsg")->text(), unbroken);
+    }
+
     void buttonRunner()
     {
         MainWindow &w = start();
