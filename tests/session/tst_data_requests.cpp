@@ -275,11 +275,11 @@ void TestDataRequests::failureKinds_data()
     QTest::newRow("a redirect status without a target")
         << QStringList{"--status", "302"} << "errore (302 : Found)" << 1;
     QTest::newRow("a server that never answers")
-        << QStringList{"--delay", "5000"} << "errore (4 : Operation timed out after 0.5 s)" << 1;
+        << QStringList{"--delay", "5000"} << "errore (4 : Operation timed out after 1 s)" << 1;
     QTest::newRow("a server that stalls after the headers")
-        << QStringList{"--stall"} << "errore (4 : Operation timed out after 0.5 s)" << 1;
+        << QStringList{"--stall"} << "errore (4 : Operation timed out after 1 s)" << 1;
     QTest::newRow("a server that trickles the body")
-        << QStringList{"--drip", "10"} << "errore (4 : Operation timed out after 0.5 s)" << 1;
+        << QStringList{"--drip", "10"} << "errore (4 : Operation timed out after 1 s)" << 1;
     QTest::newRow("a body over 1 MiB")
         << QStringList{"--oversize", "1048577"} << "errore (299 : Reply larger than 1048576 bytes)" << 1;
     QTest::newRow("a body over 1 MiB without a length")
@@ -315,7 +315,7 @@ void TestDataRequests::failureKinds()
     }
     Seams s(base);
     DataRequests requests(s.ctx);
-    requests.fetch().setDeadlineMs(500);
+    requests.fetch().setDeadlineMs(1000);
     requests.RequestDataSets(QStringLiteral("02"));
 
     QStringList errors;

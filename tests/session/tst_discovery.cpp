@@ -40,6 +40,8 @@ private slots:
     void simulatorPresets();
     void quickCheck_data();
     void quickCheck();
+    void unknownRememberedLetter_data();
+    void unknownRememberedLetter();
     void scanTriesEveryPortInOrder();
     void scanThatFindsNothing();
     void panelNumberBounds_data();
@@ -184,6 +186,35 @@ void TestDiscovery::quickCheck()
     DebugBox box;
     QVERIFY(DebugDefaults::replyBoxFor(sent.last(), &box));
     QCOMPARE(s.dbg.text(box), replies.value(sent.last()));
+}
+
+void TestDiscovery::unknownRememberedLetter_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<int>("commands");
+
+    QTest::newRow("keeps a panel number it already has and asks nothing") << "0588000204" << 0;
+    QTest::newRow("without a panel number goes straight to the scan") << "" << 15 * 5;
+}
+
+// A stored letter other than "L", "J" or empty sends no quick-check command.
+void TestDiscovery::unknownRememberedLetter()
+{
+    QFETCH(QString, number);
+    QFETCH(int, commands);
+
+    Seams s;
+    s.state.gstrAddrPanel = QStringLiteral("X");
+    s.state.gstrPanelNumber = number;
+    s.link.defaultReply = QString();
+
+    Discovery(s.ctx).FindPanel();
+
+    QCOMPARE(s.link.commands().size(), commands);
+    if (commands)
+        QCOMPARE(s.link.commands().mid(0, 5), scanOfOnePort);
+    else
+        QCOMPARE(s.state.gstrPanelNumber, number);
 }
 
 // Remembered letter empty, the panel answers only "SPE" on COM2: trials in order, the letter
