@@ -75,6 +75,7 @@ private slots:
     void serviceBaseSetting_data();
     void serviceBaseSetting();
     void messageInWindows1252();
+    void serviceFolderPerPanel();
     void cancelAllEndsTheRequests();
     void bannerShownWithLink();
     void bannerNeverWritesThroughAPlantedLink();
@@ -463,6 +464,25 @@ void TestDataRequests::messageInWindows1252()
     Seams s(service.base());
     DataRequests(s.ctx).RequestDataSets(QStringLiteral("07"));
     QCOMPARE(s.dbg.text(DebugBox::txtMsg), QStringLiteral("Novità: più premi, perché sì."));
+}
+
+// The data service's subfolder named after a panel number overrides the file for that panel.
+void TestDataRequests::serviceFolderPerPanel()
+{
+    QTemporaryDir data;
+    QVERIFY(writeFiles(data, {{"MSG.txt", "for everybody"}, {"0300000009/MSG.txt", "for panel 0300000009"}}));
+    DataServiceFixture service({"--data", data.path()});
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
+    Seams s(service.base());
+    DataRequests requests(s.ctx);
+
+    for (const QString &number : {QStringLiteral("0300000009"), QStringLiteral("0588000204")}) {
+        s.state.gstrPanelNumber = number;
+        requests.RequestDataSets(QStringLiteral("07"));
+        QCOMPARE(s.dbg.text(DebugBox::txtMsg), number == QLatin1String("0300000009")
+                                                   ? QStringLiteral("for panel 0300000009")
+                                                   : QStringLiteral("for everybody"));
+    }
 }
 
 // The program closes while Estr stalls: the request ends at once, the later ones never go out.
