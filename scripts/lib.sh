@@ -21,5 +21,9 @@ quib_install() {
 
 quib_build() {
     cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=${QUIB_BUILD_TYPE:-RelWithDebInfo} "$@" >/dev/null
-    cmake --build "$BUILD" -j"$(nproc)"
+    # Quiet unless something fails: the output that matters is the program's.
+    if ! cmake --build "$BUILD" -j"$(nproc)" >"$BUILD/build.log" 2>&1; then
+        cat "$BUILD/build.log"
+        return 1
+    fi
 }

@@ -1,11 +1,13 @@
 #include "shell/quib_app.h"
 
+#include "session/session_parts.h"
 #include "shell/main_window.h"
 #include "shell/start_up.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
+#include <QLabel>
 
 namespace {
 const QString iconResource = QStringLiteral(":/icons/quib.png");
@@ -13,7 +15,10 @@ const QString iconResource = QStringLiteral(":/icons/quib.png");
 
 QuibApp::QuibApp() : m_debugWindow(m_state, m_settings) {}
 
-QuibApp::~QuibApp() = default;
+QuibApp::~QuibApp()
+{
+    m_session.reset(); // it reports into the main window, so it goes first
+}
 
 void QuibApp::StartUp()
 {
@@ -21,5 +26,15 @@ void QuibApp::StartUp()
     if (QFile::exists(iconResource))
         QApplication::setWindowIcon(QIcon(iconResource));
     m_mainWindow = std::make_unique<MainWindow>(m_state, m_settings, m_debugWindow);
-    m_mainWindow->show();
+    MainWindow &window = *m_mainWindow;
+    m_session = std::make_unique<SessionParts>(m_state, window, window.statusPanel(), m_debugWindow,
+                                               m_dialogs, m_settings, window);
+    m_session->session.setMessageLabel([&window](const QString &text) { window.lblMsg->setText(text); });
+    window.setUpdateRunner([this] { m_session->session.RunUpdateSession(); });
+    // Closing in the middle of a session ends its waits at once; the port closes last.
+    window.setCloseHandler([this] {
+        m_session->session.cancel();
+        m_session->link.ClosePort();
+    });
+    window.show();
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 class MainWindow;
+class SessionParts;
 
 // The composition root of the windowed program: owns the program-wide state, the settings,
 // the dialogs, the debug window's accessor and the main window. Needs a QApplication.
@@ -27,6 +28,7 @@ public:
     IDebugTexts &debugTexts() { return m_debugWindow; }
     // Valid after StartUp().
     MainWindow &mainWindow() { return *m_mainWindow; }
+    SessionParts &session() { return *m_session; }
 
 private:
     ProgramState m_state;
@@ -34,4 +36,5 @@ private:
     GuiDialogs m_dialogs;
     DebugWindowAccess m_debugWindow;
     std::unique_ptr<MainWindow> m_mainWindow;
+    std::unique_ptr<SessionParts> m_session; // after the window: it reports into it
 };

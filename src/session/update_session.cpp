@@ -1,0 +1,159 @@
+#include "session/update_session.h"
+
+#include "content/updaters.h"
+#include "panel_link/panel_kinds.h"
+#include "panel_link/reply.h"
+#include "platform/debug_texts.h"
+#include "platform/panel_link_api.h"
+#include "platform/program_state.h"
+#include "platform/progress_log.h"
+#include "platform/status_bar.h"
+#include "session/data_requests.h"
+#include "session/discovery.h"
+
+namespace {
+const QString CRLF = QStringLiteral("\r\n");
+constexpr int MessageLabelLength = 160;
+constexpr int DiscoveryAttempts = 2;
+
+struct RunningFlag
+{
+    explicit RunningFlag(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~RunningFlag() { m_flag = false; }
+    bool &m_flag;
+};
+} // namespace
+
+void UpdateSession::SessionDialogs::messageBox(const QString &text)
+{
+    if (!muted)
+        m_inner.messageBox(text);
+}
+
+bool UpdateSession::SessionDialogs::askOkCancel(const QString &prompt, const QString &title)
+{
+    return muted ? true : m_inner.askOkCancel(prompt, title);
+}
+
+void UpdateSession::SessionDialogs::beep()
+{
+    if (!muted)
+        m_inner.beep();
+}
+
+UpdateSession::UpdateSession(QuibContext &ctx, Discovery &discovery, DataRequests &requests)
+    : m_ctx(ctx), m_discovery(discovery), m_requests(requests)
+{
+}
+
+void UpdateSession::cancel()
+{
+    m_cancelled = true;
+    m_ctx.link.cancelAll();
+    m_requests.cancelAll();
+}
+
+UpdateSession::Result UpdateSession::RunUpdateSession()
+{
+    if (m_running)
+        return {}; // a second press while a session runs is ignored
+    RunningFlag running(m_running);
+    Result result = run();
+    result.cancelled = m_cancelled;
+    return result;
+}
+
+UpdateSession::Result UpdateSession::run()
+{
+    Result result;
+    IProgressLog &log = m_ctx.log;
+    ProgramState &state = m_ctx.state;
+
+    log.replace(QStringLiteral("Controllo collegamento del pannello.."));
+    m_ctx.dbg.setText(DebugBox::rtfCOM, QString());
+    m_ctx.link.clearAccessProblem();
+
+    int failedAttempts = 0;
+    while (true) {
+        log.append(QStringLiteral("."));
+        m_discovery.FindPanel();
+        if (IsPanelNumber(state.gstrPanelNumber))
+            break;
+        m_ctx.status.bar().setPanelText(QStringLiteral("COM"), QStringLiteral(" NO PANEL "));
+        if (++failedAttempts >= DiscoveryAttempts || m_cancelled) {
+            log.append(CRLF + QStringLiteral("Impossibile comunicare con il pannello!") + CRLF);
+            const QString access = accessProblemLine();
+            if (!access.isEmpty())
+                log.append(access + CRLF);
+            return result;
+        }
+    }
+    result.panelFound = true;
+
+    m_discovery.CompletePanelIdentity();
+    log.append(CRLF);
+    log.append(QStringLiteral("Prelievo dati in corso...") + CRLF);
+
+    const QString kindCode = state.gstrPanelNumber.left(2);
+    m_requests.RequestDataSets(kindCode);
+
+    if (!m_requests.DataLooksValid()) {
+        log.append(QStringLiteral("connessione ad internet non presente...") + CRLF);
+    } else {
+        result.dataValid = true;
+        log.append(QStringLiteral("Dati prelevati...") + CRLF);
+        log.append(QStringLiteral("invio al pannello in corso...") + CRLF);
+        result.updatersOk = runUpdaters(state.gstrPanelNumber.left(2));
+        log.append(QStringLiteral("Fine aggiornamento pannello.") + CRLF);
+        if (m_messageLabel)
+            m_messageLabel(m_ctx.dbg.text(DebugBox::txtMsg).left(MessageLabelLength));
+    }
+
+    if (!m_cancelled)
+        m_requests.ShowBanner();
+    return result;
+}
+
+bool UpdateSession::runUpdaters(const QString &kindCode)
+{
+    // The updaters see the same seams, but their boxes go quiet once the program closes.
+    SessionDialogs dialogs(m_ctx.dialogs);
+    dialogs.muted = m_cancelled;
+    QuibContext ctx{m_ctx.state, m_ctx.log,      m_ctx.status, m_ctx.dbg,
+                    dialogs,     m_ctx.settings, m_ctx.link,   m_ctx.banner};
+
+    const PanelKind *kind = findPanelKind(kindCode);
+    if (!kind)
+        return true; // nothing to do for a kind we do not know
+
+    bool ok = true;
+    auto track = [&ok, this, &dialogs](UpdateOutcome outcome) {
+        dialogs.muted = m_cancelled;
+        if (outcome == UpdateOutcome::Failed)
+            ok = false;
+    };
+    if (kind->runEstr && !m_cancelled)
+        track(UpdateEstr(ctx));
+    if (kind->runRita && !m_cancelled)
+        track(UpdateRita(ctx));
+    const bool supe = kind->runSupe == SupeUpdate::Always ||
+                      (kind->runSupe == SupeUpdate::IfVersionKnown && !m_ctx.state.gstrSupeVersion.isEmpty());
+    if (supe && !m_cancelled)
+        track(UpdateSupe(ctx, kindCode));
+    return ok && !m_cancelled;
+}
+
+QString UpdateSession::accessProblemLine() const
+{
+    const std::optional<PortAccessProblem> problem = m_ctx.link.accessProblem();
+    if (!problem)
+        return QString();
+    if (problem->heldByOther)
+        return QStringLiteral("Porta %1 occupata da un altro programma: chiuderlo e riprovare.")
+            .arg(problem->device);
+    if (!problem->group.isEmpty())
+        return QStringLiteral(
+                   "Accesso negato a %1: aggiungere l'utente al gruppo %2 e rientrare nella sessione.")
+            .arg(problem->device, problem->group);
+    return QStringLiteral("Accesso negato a %1: verificare i permessi della porta.").arg(problem->device);
+}

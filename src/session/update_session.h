@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/dialogs.h"
+#include "platform/quib_context.h"
+
+#include <QString>
+
+#include <functional>
+
+class Discovery;
+class DataRequests;
+
+// One press of "Aggiorna pannello": discovery, the requests, the data check, the updaters
+// for the panel's kind, the closing lines and the banner. The window and `quib --update`
+// both run this same code.
+class UpdateSession
+{
+public:
+    struct Result
+    {
+        bool panelFound = false;
+        bool dataValid = false;
+        bool updatersOk = false;
+        bool cancelled = false;
+        bool ok() const { return panelFound && dataValid && updatersOk && !cancelled; }
+    };
+
+    UpdateSession(QuibContext &ctx, Discovery &discovery, DataRequests &requests);
+
+    Result RunUpdateSession();
+    bool isRunning() const { return m_running; }
+
+    // Where the first 160 characters of the message go (the main window's lblMsg).
+    void setMessageLabel(std::function<void(const QString &)> sink) { m_messageLabel = std::move(sink); }
+
+    // The program is closing: end every wait at once, show no more boxes, send nothing more.
+    void cancel();
+
+private:
+    Result run();
+    bool runUpdaters(const QString &kindCode);
+    QString accessProblemLine() const;
+
+    // Passes boxes on unless the session was cancelled (the window may be gone).
+    class SessionDialogs : public IDialogs
+    {
+    public:
+        explicit SessionDialogs(IDialogs &inner) : m_inner(inner) {}
+        void messageBox(const QString &text) override;
+        bool askOkCancel(const QString &prompt, const QString &title) override;
+        void beep() override;
+        bool muted = false;
+
+    private:
+        IDialogs &m_inner;
+    };
+
+    QuibContext &m_ctx;
+    Discovery &m_discovery;
+    DataRequests &m_requests;
+    std::function<void(const QString &)> m_messageLabel;
+    bool m_running = false;
+    bool m_cancelled = false;
+};

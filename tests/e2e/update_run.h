@@ -1,0 +1,121 @@
+#pragma once
+
+// Runs `quib --update` as its own process with a throw-away settings folder.
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+#include <sys/resource.h>
+#include <sys/time.h>
+
+struct UpdateRun
+{
+    int exitCode = -1;
+    bool finished = false;
+    QString out;
+    QString err;
+    qint64 wallMs = 0;
+    double cpuSeconds = 0; // user + system of the quib process
+};
+
+class UpdateCommand
+{
+public:
+    UpdateCommand()
+    {
+        // Every port that a test does not give a panel points at nothing, so no real serial
+        // port of the machine is ever opened and absent ports fail at once.
+        for (int n = 1; n <= 15; ++n)
+            ports[n] = m_dir.filePath(QStringLiteral("absent-COM%1").arg(n));
+    }
+
+    QString configPath() const { return m_dir.filePath(QStringLiteral("config/Quib/Quib.conf")); }
+
+    // The settings the program would find; "Settings/..." and "Ports/..." keys.
+    QMap<QString, QString> settings;
+    QMap<int, QString> ports;
+
+    QString storedSetting(const QString &key) const
+    {
+        QSettings stored(configPath(), QSettings::IniFormat);
+        return stored.value(key).toString();
+    }
+    bool hasStoredSetting(const QString &key) const
+    {
+        QSettings stored(configPath(), QSettings::IniFormat);
+        return stored.contains(key);
+    }
+
+    // onOutput sees the whole standard output so far, each time more arrives.
+    UpdateRun run(int timeoutMs = 240000, std::function<void(const QString &)> onOutput = {})
+    {
+        {
+            QSettings conf(configPath(), QSettings::IniFormat);
+            conf.clear();
+            for (auto it = settings.cbegin(); it != settings.cend(); ++it)
+                conf.setValue(it.key(), it.value());
+            for (auto it = ports.cbegin(); it != ports.cend(); ++it)
+                conf.setValue(QStringLiteral("Ports/COM%1").arg(it.key()), it.value());
+        }
+        QProcess quib;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        quib.setProcessEnvironment(env);
+
+        struct rusage before
+        {
+        };
+        getrusage(RUSAGE_CHILDREN, &before);
+        QElapsedTimer clock;
+        clock.start();
+        UpdateRun result;
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(&quib, &QProcess::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&quib, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+        QObject::connect(&quib, &QProcess::readyReadStandardOutput, &loop, [&] {
+            result.out += QString::fromUtf8(quib.readAllStandardOutput());
+            if (onOutput)
+                onOutput(result.out);
+        });
+        deadline.start(timeoutMs);
+        quib.start(QStringLiteral(QUIB_PATH), {QStringLiteral("--update")});
+        loop.exec();
+        result.finished = quib.state() == QProcess::NotRunning && quib.error() != QProcess::FailedToStart;
+        result.wallMs = clock.elapsed();
+        if (!result.finished) {
+            quib.kill();
+            quib.waitForFinished(3000);
+        }
+        struct rusage after
+        {
+        };
+        getrusage(RUSAGE_CHILDREN, &after);
+        result.cpuSeconds = seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) -
+                            seconds(before.ru_stime);
+        result.exitCode = quib.exitStatus() == QProcess::NormalExit ? quib.exitCode() : -1;
+        result.out += QString::fromUtf8(quib.readAllStandardOutput());
+        result.err = QString::fromUtf8(quib.readAllStandardError());
+        return result;
+    }
+
+private:
+    static double seconds(const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+    QTemporaryDir m_dir;
+};
