@@ -26,18 +26,18 @@ struct RunningFlag
 
 void UpdateSession::SessionDialogs::messageBox(const QString &text)
 {
-    if (!muted)
+    if (!m_muted)
         m_inner.messageBox(text);
 }
 
 bool UpdateSession::SessionDialogs::askOkCancel(const QString &prompt, const QString &title)
 {
-    return muted ? true : m_inner.askOkCancel(prompt, title);
+    return m_muted ? true : m_inner.askOkCancel(prompt, title);
 }
 
 void UpdateSession::SessionDialogs::beep()
 {
-    if (!muted)
+    if (!m_muted)
         m_inner.beep();
 }
 
@@ -117,8 +117,7 @@ UpdateSession::Result UpdateSession::run()
 bool UpdateSession::runUpdaters(const QString &kindCode)
 {
     // The updaters see the same seams, but their boxes go quiet once the program closes.
-    SessionDialogs dialogs(m_ctx.dialogs);
-    dialogs.muted = m_cancelled;
+    SessionDialogs dialogs(m_ctx.dialogs, m_cancelled);
     QuibContext ctx{m_ctx.state, m_ctx.log,      m_ctx.status, m_ctx.dbg,
                     dialogs,     m_ctx.settings, m_ctx.link,   m_ctx.banner};
 
@@ -127,8 +126,7 @@ bool UpdateSession::runUpdaters(const QString &kindCode)
         return true; // nothing to do for a kind we do not know
 
     bool ok = true;
-    auto track = [&ok, this, &dialogs](UpdateOutcome outcome) {
-        dialogs.muted = m_cancelled;
+    auto track = [&ok](UpdateOutcome outcome) {
         if (outcome == UpdateOutcome::Failed)
             ok = false;
     };

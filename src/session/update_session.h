@@ -45,14 +45,14 @@ private:
     class SessionDialogs : public IDialogs
     {
     public:
-        explicit SessionDialogs(IDialogs &inner) : m_inner(inner) {}
+        SessionDialogs(IDialogs &inner, const bool &muted) : m_inner(inner), m_muted(muted) {}
         void messageBox(const QString &text) override;
         bool askOkCancel(const QString &prompt, const QString &title) override;
         void beep() override;
-        bool muted = false;
 
     private:
         IDialogs &m_inner;
+        const bool &m_muted;
     };
 
     QuibContext &m_ctx;

@@ -1,0 +1,185 @@
+// The button path: the real windows offscreen, the real serial link to the panel emulator
+// and the real web fetch to the data service.
+
+#include "data_service_fixture.h"
+#include "emulator_fixture.h"
+
+#include "session/session_parts.h"
+#include "shell/main_window.h"
+#include "shell/quib_app.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+// A message longer than the label takes, with Italian letters in it.
+QString longMessage()
+{
+    QString text = QStringLiteral("Estrazione straordinaria: è già disponibile, città per città. ");
+    while (text.size() < 240)
+        text += QStringLiteral("Novità! ");
+    return text;
+}
+} // namespace
+
+class TestUpdateButton : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void aClickRunsOneSessionWithTheButtonDisabled();
+    void closingMidSessionEndsItCleanly();
+
+private:
+    void configure(const QString &device, const QString &base);
+
+    QTemporaryDir m_settingsDir;
+    QTemporaryDir m_dataDir;
+    QStringList m_boxes; // texts of any modal box that showed up
+    QTimer m_boxCloser;
+};
+
+void TestUpdateButton::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir.path());
+
+    // The sample data, with a message longer than 160 characters.
+    const QDir sample(DataServiceFixture::sampleDir());
+    for (const QString &name : sample.entryList(QDir::Files))
+        QVERIFY(QFile::copy(sample.filePath(name), m_dataDir.filePath(name)));
+    QFile msg(m_dataDir.filePath(QStringLiteral("MSG.txt")));
+    QVERIFY(msg.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    msg.write(longMessage().toUtf8());
+    msg.close();
+
+    // A box would stop the session until someone answers it: answer it, and remember it.
+    m_boxCloser.setInterval(10);
+    connect(&m_boxCloser, &QTimer::timeout, this, [this] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            m_boxes << box->text();
+            box->accept();
+        }
+    });
+    m_boxCloser.start();
+}
+
+void TestUpdateButton::init()
+{
+    QSettings(QStringLiteral("Quib"), QStringLiteral("Quib")).clear();
+    m_boxes.clear();
+}
+
+void TestUpdateButton::configure(const QString &device, const QString &base)
+{
+    QSettings settings(QStringLiteral("Quib"), QStringLiteral("Quib"));
+    settings.setValue(QStringLiteral("Settings/COMport"), QStringLiteral("3"));
+    settings.setValue(QStringLiteral("Settings/AddrPanel"), QStringLiteral("L"));
+    settings.setValue(QStringLiteral("Settings/ServiceBase"), base);
+    for (int n = 1; n <= 15; ++n)
+        settings.setValue(QStringLiteral("Ports/COM%1").arg(n),
+                          n == 3 ? device : m_settingsDir.filePath(QStringLiteral("absent%1").arg(n)));
+    settings.sync();
+}
+
+void TestUpdateButton::aClickRunsOneSessionWithTheButtonDisabled()
+{
+    EmulatorFixture panel({"--lotto-draw", "032/14/03", "--supe-draw", "032/14/03"});
+    QVERIFY2(panel.isReady(), qPrintable(panel.errorText()));
+    DataServiceFixture service({"--data", m_dataDir.path()});
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
+    configure(panel.slavePath(), service.base());
+
+    QuibApp quib;
+    quib.StartUp();
+    MainWindow &window = quib.mainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // While the session waits for the panel: the button is off, and a second press does
+    // nothing (pressed through the handler, past the disabled button).
+    bool sawDisabled = false;
+    int checks = 0;
+    QTimer midSession;
+    midSession.setInterval(50);
+    connect(&midSession, &QTimer::timeout, &window, [&] {
+        if (!quib.session().session.isRunning())
+            return;
+        ++checks;
+        sawDisabled = !window.btnDownload->isEnabled();
+        window.btnDownload_Click();
+    });
+    midSession.start();
+    QTest::mouseClick(window.btnDownload, Qt::LeftButton);
+    midSession.stop();
+
+    QVERIFY(checks > 0);
+    QVERIFY(sawDisabled);
+    QVERIFY(window.btnDownload->isEnabled());
+    QCOMPARE(m_boxes, QStringList());
+    QVERIFY2(window.text().endsWith(QStringLiteral("Fine aggiornamento pannello.\r\n")),
+             qPrintable(window.text()));
+    QCOMPARE(window.lblMsg->text(), longMessage().left(160));
+    // One session: the quick check went out once.
+    QCOMPARE(panel.transcriptLines().count(QStringLiteral("SLPE")), 1);
+    QCOMPARE(panel.transcriptLines().constLast(), QStringLiteral("SJWME"));
+    // The banner took the version label's place.
+    QVERIFY(window.imgBanner->isVisible());
+    QVERIFY(!window.lblQuibVersion->isVisible());
+}
+
+void TestUpdateButton::closingMidSessionEndsItCleanly()
+{
+    // A slow panel keeps the session busy long enough to close the window in the middle.
+    EmulatorFixture panel({"--delay", "150", "--lotto-draw", "032/14/03", "--supe-draw", "032/14/03"});
+    QVERIFY(panel.isReady());
+    DataServiceFixture service;
+    QVERIFY(service.isReady());
+    configure(panel.slavePath(), service.base());
+
+    QuibApp quib;
+    quib.StartUp();
+    MainWindow &window = quib.mainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QuibApp *app = &quib;
+
+    int sentAtClose = -1;
+    QTimer closer;
+    closer.setInterval(20);
+    connect(&closer, &QTimer::timeout, &window, [&] {
+        // Close once the draw rows are going out.
+        if (sentAtClose < 0 && panel.transcriptLines().size() >= 8) {
+            sentAtClose = panel.transcriptLines().size();
+            window.close();
+        }
+    });
+    closer.start();
+    QTest::mouseClick(window.btnDownload, Qt::LeftButton);
+    closer.stop();
+
+    QVERIFY(sentAtClose > 0);
+    QVERIFY(!window.isVisible());
+    QVERIFY(!app->session().link.isPortOpen());
+    // Nothing more went out once the window was closed: at most the command in flight.
+    QVERIFY2(panel.transcriptLines().size() <= sentAtClose + 1,
+             qPrintable(panel.transcriptLines().join(QLatin1Char('|'))));
+    QCOMPARE(m_boxes, QStringList());
+    QCOMPARE(QSettings(QStringLiteral("Quib"), QStringLiteral("Quib"))
+                 .value(QStringLiteral("Settings/COMport"))
+                 .toString(),
+             QStringLiteral("3"));
+}
+
+QTEST_MAIN(TestUpdateButton)
+#include "tst_update_button.moc"
