@@ -140,7 +140,7 @@ private slots:
         QVERIFY(line.opened);
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(line.send(QStringLiteral("SLRDE")), QStringLiteral("P1000212OK"));
+        QCOMPARE(line.send(QStringLiteral("SLRDE")), QStringLiteral("P0321403OK"));
         QVERIFY(clock.elapsed() >= atLeastMs);
     }
 
@@ -151,7 +151,7 @@ private slots:
         Session line(panel);
         QVERIFY(line.opened);
         const QString reply = line.send(QStringLiteral("SLRDE"));
-        QVERIFY2(reply.endsWith(QLatin1String("P1000212OK")) && reply.size() > 10, qPrintable(reply));
+        QVERIFY2(reply.endsWith(QLatin1String("P0321403OK")) && reply.size() > 10, qPrintable(reply));
         for (const QChar c : reply.chopped(10))
             QVERIFY2(!c.isLetterOrNumber(), "junk must never spell a reply");
     }
@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(state["supe"]["prizes"].toArray().size(), 6);
         const QJsonArray history = state["history"]["supe"].toArray();
         QCOMPARE(history.size(), 1); // the rewrite stores nothing
-        QCOMPARE(history.at(0)["draw"]["draw"].toString(), QStringLiteral("140"));
+        QCOMPARE(history.at(0)["draw"]["draw"].toString(), QStringLiteral("032"));
     }
 
     void lottoWriteReplacesTheDrawAfterTheHistoryStore()

@@ -121,6 +121,38 @@ private slots:
         QCOMPARE(rig.trafficLog(), QStringLiteral("3-> SLPE\r\n3<- [timeout  .3 sec.]\r\n"));
     }
 
+    void aFloodWithoutAnEndIsCappedAtTheTimeOut()
+    {
+        PtyPeer peer;
+        QVERIFY(peer.ready);
+        peer.answer = {{0, QByteArray(PanelLink::MaxReply + 4096, '#')}, {100, "OK"}};
+        LinkRig rig(peer.path());
+        QVERIFY(rig.link.OpenPort());
+        QCOMPARE(rig.link.Transact(QStringLiteral("SLPE"), 500).size(), PanelLink::MaxReply);
+        QVERIFY(rig.trafficLog().endsWith(QLatin1String("3<- [timeout  .5 sec.]\r\n")));
+    }
+
+    // A handler that runs inside the wait (a timer, a button) cannot start a second exchange.
+    void anExchangeStartedInsideTheWaitGetsNothing()
+    {
+        PtyPeer peer;
+        QVERIFY(peer.ready);
+        peer.answer = {{150, "P0588000204OK"}};
+        LinkRig rig(peer.path());
+        QVERIFY(rig.link.OpenPort());
+        QString nested = QStringLiteral("not run");
+        bool reopened = true;
+        QTimer::singleShot(50, &rig.link, [&] {
+            nested = rig.link.Transact(QStringLiteral("SLVE"), 500);
+            reopened = rig.link.OpenPort();
+        });
+        QCOMPARE(rig.link.Transact(QStringLiteral("SLPE"), 3000), QStringLiteral("P0588000204OK"));
+        QCOMPARE(nested, QString());
+        QVERIFY(!reopened);
+        QCOMPARE(peer.received, QByteArray("SLPE\r\n"));
+        QCOMPARE(rig.trafficLog(), QStringLiteral("3-> SLPE\r\n3<- P0588000204OK\r\n"));
+    }
+
     void unopenablePortGivesNoComWithoutLogOrPause()
     {
         LinkRig rig(QStringLiteral("/nonexistent/quib-serial"));

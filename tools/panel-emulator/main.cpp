@@ -102,8 +102,8 @@ int main(int argc, char *argv[])
         "LIST");
     add("lotto-version", "Reply V<TEXT>OK to SLVE; \"\" = no answer. Default 2005092205.", "TEXT");
     add("supe-version", "Reply V<TEXT>OK to SJVE; \"\" = no answer. Default 2016000001.", "TEXT");
-    add("lotto-draw", "Lotto draw the panel shows. Default 100/02/12.", "NNN/DD/MM");
-    add("supe-draw", "Superenalotto draw the panel shows. Default 140/02/12.", "NNN/DD/MM");
+    add("lotto-draw", "Lotto draw the panel shows. Default 032/14/03.", "NNN/DD/MM");
+    add("supe-draw", "Superenalotto draw the panel shows. Default 032/14/03.", "NNN/DD/MM");
     add("state", "Start from this state file (JSON, as written by --save-state); options given override it.",
         "FILE");
     add("save-state", "Write the whole state (JSON) after every command.", "FILE");

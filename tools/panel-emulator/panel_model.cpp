@@ -140,7 +140,7 @@ QStringList PanelModel::defaultAnswers(const QString &letter)
 
 PanelModel::PanelModel() : answered(defaultAnswers(letter))
 {
-    // An older draw than any current data, so a first update really writes something.
+    // One draw behind the bundled sample data (draw 33 of 16/03), so a first update writes it.
     static const char *const draws[11] = {"12 34 56 78 90", "05 17 29 41 63", "08 19 33 47 82",
                                           "02 24 38 55 71", "11 26 44 59 87", "03 15 37 62 79",
                                           "09 21 48 66 84", "14 27 35 52 70", "06 18 40 57 89",
@@ -149,16 +149,16 @@ PanelModel::PanelModel() : answered(defaultAnswers(letter))
                                           "65 105 20 96 49 81", "28 118 73 93 02 86", "51 109 36 98 87 82",
                                           "04 115 69 94 25 83", "43 111 10 92 76 85", "60 103 32 90 17 87",
                                           "85 117 06 91 54 80", "39 108 74 89 12 84"};
-    lotto.draw = QStringLiteral("100");
-    lotto.day = QStringLiteral("02");
-    lotto.month = QStringLiteral("12");
+    lotto.draw = QStringLiteral("032");
+    lotto.day = QStringLiteral("14");
+    lotto.month = QStringLiteral("03");
     for (int i = 0; i < 11; ++i) {
         lotto.wheels[i] = split(draws[i]);
         late[i] = split(lates[i]);
     }
-    supe.draw = QStringLiteral("140");
-    supe.day = QStringLiteral("02");
-    supe.month = QStringLiteral("12");
+    supe.draw = QStringLiteral("032");
+    supe.day = QStringLiteral("14");
+    supe.month = QStringLiteral("03");
     supe.numbers = split("04 18 27 45 63 81 09");
     supe.superstar = QStringLiteral("33");
     supe.prizes = split("0000000000 0042051834 0003215677 0000031244 0000002189 0000000512");
