@@ -101,16 +101,20 @@ QString PanelLink::Transact(const QString &command, int timeoutMs)
     Timer1.setInterval(timeoutMs);
     Timer1.start();
     const QDeadlineTimer deadline(timeoutMs, Qt::PreciseTimer);
-    const auto expired = [&] { return m_cancelled || !Timer1.isActive() || deadline.hasExpired(); };
+    bool abandoned = false; // the program quit the event loops: no wait can run any more
+    const auto expired = [&] {
+        return abandoned || m_cancelled || !Timer1.isActive() || deadline.hasExpired();
+    };
 
     QByteArray reply;
     for (;;) {
         if (!expired() && !(m_port.isOpen() && m_port.bytesAvailable() > 0)) {
             QEventLoop wait;
             m_wait = &wait;
-            const auto onData = connect(&m_port, &QSerialPort::readyRead, &wait, &QEventLoop::quit);
-            const auto onTimer = connect(&Timer1, &QTimer::timeout, &wait, &QEventLoop::quit);
-            wait.exec();
+            const auto wake = [&wait] { wait.exit(Woken); };
+            const auto onData = connect(&m_port, &QSerialPort::readyRead, &wait, wake);
+            const auto onTimer = connect(&Timer1, &QTimer::timeout, &wait, wake);
+            abandoned = wait.exec() != Woken;
             disconnect(onData);
             disconnect(onTimer);
             m_wait = nullptr;
@@ -149,7 +153,7 @@ void PanelLink::cancelAll()
 {
     m_cancelled = true;
     if (m_wait)
-        m_wait->quit();
+        m_wait->exit(Woken);
 }
 
 void PanelLink::Timer1_Timer()
@@ -192,7 +196,7 @@ void PanelLink::onPortError(QSerialPort::SerialPortError error)
     // The running exchange ends as a time-out would.
     Timer1.stop();
     if (m_wait)
-        m_wait->quit();
+        m_wait->exit(Woken);
 }
 
 void PanelLink::startPinoutWatch()

@@ -55,6 +55,9 @@ public:
     QTimer Timer1;
 
 private:
+    // What our own wake-ups return from the wait; QCoreApplication::quit() returns 0.
+    static constexpr int Woken = 1;
+
     void onPortError(QSerialPort::SerialPortError error);
     void startPinoutWatch();
     void pollPinout();

@@ -236,6 +236,25 @@ private slots:
         QVERIFY(clock.elapsed() >= 199);
     }
 
+    // Closing the program quits the event loops; the wait must end with them, not spin.
+    void quittingTheProgramEndsTheWait()
+    {
+        PtyPeer peer;
+        QVERIFY(peer.ready);
+        LinkRig rig(peer.path());
+        QVERIFY(rig.link.OpenPort());
+        QTimer::singleShot(50, qApp, [] { QCoreApplication::exit(0); }); // where quit() ends
+        const CpuMeter cpu;
+        QCOMPARE(rig.link.Transact(QStringLiteral("SLPE"), 3000), QString());
+        const qint64 wallMs = cpu.wallMs();
+        const double share = cpu.share();
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec(); // lets later event loops of this test run again
+        QVERIFY2(wallMs < 3000, "the wait must end with the program");
+        QVERIFY2(share < 0.2, qPrintable(QStringLiteral("CPU share %1").arg(share)));
+        QCOMPARE(rig.trafficLog(), QStringLiteral("3-> SLPE\r\n3<- [timeout  3 sec.]\r\n"));
+    }
+
     void identificationThroughTheEmulator()
     {
         EmulatorFixture panel;
