@@ -11,8 +11,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -28,6 +31,42 @@ QString longMessage()
     while (text.size() < 240)
         text += QStringLiteral("Novità! ");
     return text;
+}
+// QUIB_SCREENSHOT_DIR=docs/screenshots keeps pictures of the end of the session.
+void saveScreenshots(QWidget &window, const QString &board)
+{
+    const QString dir = qEnvironmentVariable("QUIB_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    window.grab().save(QDir(dir).filePath(QStringLiteral("main-window-after-update.png")));
+    // The emulator's last board, drawn as the terminal shows it.
+    const QStringList rows = board.split(QLatin1Char('\n'));
+    const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFontMetrics metrics(mono);
+    qsizetype columns = 0;
+    for (const QString &row : rows)
+        columns = qMax(columns, row.size());
+    QImage image(int(columns + 2) * metrics.horizontalAdvance(QLatin1Char('M')),
+                 int(rows.size() + 1) * metrics.lineSpacing(), QImage::Format_RGB32);
+    image.fill(QColor(20, 20, 20));
+    QPainter painter(&image);
+    painter.setFont(mono);
+    painter.setPen(QColor(255, 176, 0));
+    for (int i = 0; i < rows.size(); ++i)
+        painter.drawText(metrics.horizontalAdvance(QLatin1Char('M')), (i + 1) * metrics.lineSpacing(),
+                         rows[i]);
+    painter.end();
+    image.save(QDir(dir).filePath(QStringLiteral("emulator-board.png")));
+}
+
+// The last board the emulator printed.
+QString lastBoard(QProcess &emulator)
+{
+    const QString out = QString::fromUtf8(emulator.readAllStandardOutput());
+    const QString rule(64, QLatin1Char('='));
+    const qsizetype end = out.lastIndexOf(rule);
+    const qsizetype start = end > 0 ? out.lastIndexOf(rule, end - 1) : -1;
+    return start >= 0 ? out.mid(start, end - start + rule.size()) : out;
 }
 } // namespace
 
@@ -96,7 +135,7 @@ void TestUpdateButton::configure(const QString &device, const QString &base)
 
 void TestUpdateButton::aClickRunsOneSessionWithTheButtonDisabled()
 {
-    EmulatorFixture panel({"--lotto-draw", "032/14/03", "--supe-draw", "032/14/03"});
+    EmulatorFixture panel({"--lotto-draw", "032/14/03", "--supe-draw", "032/14/03"}, true);
     QVERIFY2(panel.isReady(), qPrintable(panel.errorText()));
     DataServiceFixture service({"--data", m_dataDir.path()});
     QVERIFY2(service.isReady(), qPrintable(service.errorText()));
@@ -137,6 +176,7 @@ void TestUpdateButton::aClickRunsOneSessionWithTheButtonDisabled()
     // The banner took the version label's place.
     QVERIFY(window.imgBanner->isVisible());
     QVERIFY(!window.lblQuibVersion->isVisible());
+    saveScreenshots(window, lastBoard(panel.process()));
 }
 
 void TestUpdateButton::closingMidSessionEndsItCleanly()
