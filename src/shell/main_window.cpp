@@ -427,5 +427,6 @@ void MainWindow::setLinkCursor(bool on)
         return;
     }
     const QPixmap cursor(linkCursorResource);
-    imgBanner->setCursor(cursor.isNull() ? QCursor(Qt::PointingHandCursor) : QCursor(cursor));
+    // The hand's fingertip is the hot spot, not the middle of the picture.
+    imgBanner->setCursor(cursor.isNull() ? QCursor(Qt::PointingHandCursor) : QCursor(cursor, 12, 1));
 }
