@@ -3,6 +3,7 @@
 #include "debug/debug_window_access.h"
 #include "debug/frm_vars.h"
 #include "debug/plain_text_box.h"
+#include "panel_link/port_mapping.h"
 #include "platform/program_state.h"
 #include "platform/settings_store.h"
 #include "shell/banner_link.h"
@@ -21,6 +22,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -373,8 +375,17 @@ void MainWindow::append(const QString &text)
 
 void MainWindow::setPanelText(const QString &key, const QString &text)
 {
-    if (QLabel *label = panel(key))
-        label->setText(text);
+    QLabel *label = panel(key);
+    if (!label)
+        return;
+    label->setText(text);
+    // " COM:n " stays as it is; which device that is goes in the tooltip.
+    if (label == m_comPanel) {
+        static const QRegularExpression comText(QStringLiteral("^ COM:(\\d+) $"));
+        const QRegularExpressionMatch match = comText.match(text);
+        label->setToolTip(match.hasMatch() ? devicePathForPort(match.captured(1).toInt(), m_settings)
+                                           : QString());
+    }
 }
 
 QString MainWindow::panelText(const QString &key) const

@@ -339,6 +339,14 @@ private slots:
         QCOMPARE(bar.panelText(QStringLiteral("nope")), QString());
         bar.setPanelToolTip(QStringLiteral("COM"), QStringLiteral("/dev/ttyUSB0"));
         QCOMPARE(child<QLabel>("COM")->toolTip(), QStringLiteral("/dev/ttyUSB0"));
+        // The port's text stays " COM:n "; the device behind it is the tooltip.
+        {
+            QSettings ports(QStringLiteral("Quib"), QStringLiteral("Quib"));
+            ports.setValue(QStringLiteral("Ports/COM7"), QStringLiteral("/dev/quib-test-panel"));
+            ports.sync();
+        }
+        bar.setPanelText(QStringLiteral("COM"), QStringLiteral(" COM:7 "));
+        QCOMPARE(child<QLabel>("COM")->toolTip(), QStringLiteral("/dev/quib-test-panel"));
         // Outside text is shown as text, never as markup.
         bar.setPanelText(QStringLiteral("stat"), QStringLiteral("<b>x</b>"));
         QCOMPARE(child<QLabel>("stat")->textFormat(), Qt::PlainText);
