@@ -10,6 +10,8 @@
 //
 // Without a --data argument it serves the sample folder tools/data-service/sample.
 
+#include "process_start.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QEventLoop>
@@ -72,34 +74,9 @@ public:
 private:
     void start(const QStringList &args, int startTimeoutMs)
     {
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.setReadChannel(QProcess::StandardOutput);
-        QEventLoop loop;
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        deadline.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &loop, &QEventLoop::quit);
-        QObject::connect(&m_process, &QProcess::finished, &loop, &QEventLoop::quit);
-        QObject::connect(&m_process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-        deadline.start(startTimeoutMs);
-        m_process.start(QStringLiteral(QUIB_DATA_SERVICE_PATH), args);
-        while (deadline.isActive() && m_process.state() != QProcess::NotRunning) {
-            if (m_process.canReadLine()) {
-                const QByteArray line = m_process.readLine().trimmed();
-                if (line.startsWith("PORT "))
-                    m_port = quint16(line.mid(5).toUInt());
-                if (m_port)
-                    break;
-                continue;
-            }
-            loop.exec();
-        }
-        QObject::disconnect(&m_process, nullptr, &loop, nullptr);
-        if (!m_port)
-            m_error =
-                QStringLiteral("the data service did not report its port (%1): %2")
-                    .arg(m_process.errorString(), QString::fromLocal8Bit(m_process.readAllStandardError()));
+        m_port = quint16(startAndWaitForLine(m_process, QStringLiteral(QUIB_DATA_SERVICE_PATH), args, "PORT ",
+                                             startTimeoutMs, &m_error)
+                             .toUInt());
     }
 
     QTemporaryDir m_dir;

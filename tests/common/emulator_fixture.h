@@ -13,6 +13,7 @@
 // command. Without showBoard the emulator runs with --quiet.
 
 #include "../../tools/panel-emulator/transcript_escape.h"
+#include "process_start.h"
 
 #include <QByteArray>
 #include <QEventLoop>
@@ -40,35 +41,8 @@ public:
              << statePath();
         if (!showBoard)
             args << QStringLiteral("--quiet");
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.setReadChannel(QProcess::StandardOutput);
-
-        QEventLoop loop;
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        deadline.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &loop, &QEventLoop::quit);
-        QObject::connect(&m_process, &QProcess::finished, &loop, &QEventLoop::quit);
-        QObject::connect(&m_process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-        deadline.start(startTimeoutMs);
-        m_process.start(QStringLiteral(QUIB_PANEL_EMULATOR_PATH), args);
-        while (deadline.isActive() && m_process.state() != QProcess::NotRunning) {
-            if (m_process.canReadLine()) {
-                const QByteArray line = m_process.readLine().trimmed();
-                if (line.startsWith("PTY ")) {
-                    m_slavePath = QString::fromLocal8Bit(line.mid(4));
-                    break;
-                }
-                continue;
-            }
-            loop.exec();
-        }
-        QObject::disconnect(&m_process, nullptr, &loop, nullptr);
-        if (m_slavePath.isEmpty())
-            m_error =
-                QStringLiteral("the emulator did not report its pty (%1): %2")
-                    .arg(m_process.errorString(), QString::fromLocal8Bit(m_process.readAllStandardError()));
+        m_slavePath = startAndWaitForLine(m_process, QStringLiteral(QUIB_PANEL_EMULATOR_PATH), args, "PTY ",
+                                          startTimeoutMs, &m_error);
     }
 
     ~EmulatorFixture()

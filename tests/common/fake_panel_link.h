@@ -63,8 +63,8 @@ public:
     int opens = 0;
     int closes = 0;
     QList<Sent> sent;
-    QStringList replies;                        // taken in order
-    QString defaultReply = QStringLiteral("OK"); // once the script is used up
+    QStringList replies;                              // taken in order
+    QString defaultReply = QStringLiteral("OK");      // once the script is used up
     std::function<QString(const QString &)> replyFor; // overrides the script when set
 
     int sentWhileClosed = 0; // Transact calls made without an open port

@@ -65,11 +65,13 @@ const QString sessionStart = lines({"Controllo collegamento del pannello...", "P
 const QString dataSent = lines({"Dati prelevati...", "invio al pannello in corso..."});
 const QString sessionEnd = lines({"Fine aggiornamento pannello."});
 
+const QString lottoDrawLines = lines({QStringLiteral("Concorso sul pannello Lotto: N°032 del 14/03"),
+                                      QStringLiteral("Dati prelevati del concorso N°033 del 16/03")});
+
 QString lottoLines(const QString &history)
 {
-    return lines({QStringLiteral("Concorso sul pannello Lotto: N°032 del 14/03"),
-                  QStringLiteral("Dati prelevati del concorso N°033 del 16/03")}) +
-           history + QStringLiteral("invio estrazione attuale in corso .............") + crlf;
+    return lottoDrawLines + history + QStringLiteral("invio estrazione attuale in corso .............") +
+           crlf;
 }
 const QString historyLine = lines({"memorizzazione estrazione nello storico..."});
 const QString lateLine = QStringLiteral("............") + crlf;
@@ -89,6 +91,24 @@ const QString supeBodyOld =
 
 // Both draws one behind the sample data (33), so everything is stored and written.
 const QStringList behind = {"--lotto-draw", "032/14/03", "--supe-draw", "032/14/03"};
+
+// A panel under "L" on the remembered COM3, and the sample data service.
+struct PanelOnCom3
+{
+    explicit PanelOnCom3(const QStringList &panelArgs) : panel(panelArgs + behind)
+    {
+        quib.settings = {
+            {"Settings/COMport", "3"}, {"Settings/AddrPanel", "L"}, {"Settings/ServiceBase", service.base()}};
+        quib.ports[3] = panel.slavePath();
+    }
+    bool isReady() const { return panel.isReady() && service.isReady(); }
+    QString errorText() const { return panel.errorText() + service.errorText(); }
+
+    EmulatorFixture panel;
+    DataServiceFixture service;
+    UpdateCommand quib;
+};
+
 } // namespace
 
 class TestUpdateCommand : public QObject
@@ -108,16 +128,10 @@ private slots:
 
 void TestUpdateCommand::lottoAndSuperenalottoPanelFoundAtOnce()
 {
-    EmulatorFixture panel(behind);
-    QVERIFY2(panel.isReady(), qPrintable(panel.errorText()));
-    DataServiceFixture service;
-    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
-    UpdateCommand quib;
-    quib.settings = {
-        {"Settings/COMport", "3"}, {"Settings/AddrPanel", "L"}, {"Settings/ServiceBase", service.base()}};
-    quib.ports[3] = panel.slavePath();
+    PanelOnCom3 rig({});
+    QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
 
-    const UpdateRun run = quib.run();
+    const UpdateRun run = rig.quib.run();
     QVERIFY(run.finished);
     QCOMPARE(run.out, sessionStart + dataSent + lottoLines(historyLine) + lateLine + supeStored + sessionEnd);
     QCOMPARE(run.err, QString());
@@ -125,11 +139,11 @@ void TestUpdateCommand::lottoAndSuperenalottoPanelFoundAtOnce()
     const QStringList expected = QStringList({"SLPE", "SLVE", "SJVE", "SLRDE", "SLWZE"}) +
                                  sampleDrawRows("SLWY00E") + sampleLateRows() +
                                  QStringList({"SJR00E", "SJW N0 " + supeBody2016, "SJWME"});
-    QCOMPARE(panel.transcriptLines(), expected);
-    QCOMPARE(service.logLines(), requests({"Estr", "Rita", "Supe", "MSG"}, "0588000204"));
+    QCOMPARE(rig.panel.transcriptLines(), expected);
+    QCOMPARE(rig.service.logLines(), requests({"Estr", "Rita", "Supe", "MSG"}, "0588000204"));
     // The quick check answered: no scan, so "AddrPanel" stays as it was; the port is kept.
-    QCOMPARE(quib.storedSetting("Settings/AddrPanel"), QStringLiteral("L"));
-    QCOMPARE(quib.storedSetting("Settings/COMport"), QStringLiteral("3"));
+    QCOMPARE(rig.quib.storedSetting("Settings/AddrPanel"), QStringLiteral("L"));
+    QCOMPARE(rig.quib.storedSetting("Settings/COMport"), QStringLiteral("3"));
 }
 
 void TestUpdateCommand::panelFoundOnlyInTheSecondAttempt()
@@ -258,45 +272,34 @@ void TestUpdateCommand::panelKinds()
 
 void TestUpdateCommand::serviceDown()
 {
-    EmulatorFixture panel(behind);
-    QVERIFY(panel.isReady());
-    UpdateCommand quib;
+    PanelOnCom3 rig({});
+    QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
+    rig.service.stop();
     // Port 1 on loopback: nobody listens there.
-    quib.settings = {{"Settings/COMport", "3"},
-                     {"Settings/AddrPanel", "L"},
-                     {"Settings/ServiceBase", "http://127.0.0.1:1/lotto"}};
-    quib.ports[3] = panel.slavePath();
+    rig.quib.settings["Settings/ServiceBase"] = QStringLiteral("http://127.0.0.1:1/lotto");
 
-    const UpdateRun run = quib.run();
+    const UpdateRun run = rig.quib.run();
     QVERIFY(run.finished);
     QCOMPARE(run.out, sessionStart + lines({"connessione ad internet non presente..."}));
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(panel.transcriptLines(), QStringList({"SLPE", "SLVE", "SJVE"}));
+    QCOMPARE(rig.panel.transcriptLines(), QStringList({"SLPE", "SLVE", "SJVE"}));
 }
 
 void TestUpdateCommand::refusedRowStopsOnlyItsUpdater()
 {
     // Command 10 is the row of wheel 04 (after SLPE, SLVE, SJVE, SLRDE, SLWZE, WD and 3 rows).
-    EmulatorFixture panel(QStringList{"--error-on", "10"} + behind);
-    QVERIFY(panel.isReady());
-    DataServiceFixture service;
-    QVERIFY(service.isReady());
-    UpdateCommand quib;
-    quib.settings = {
-        {"Settings/COMport", "3"}, {"Settings/AddrPanel", "L"}, {"Settings/ServiceBase", service.base()}};
-    quib.ports[3] = panel.slavePath();
+    PanelOnCom3 rig({"--error-on", "10"});
+    QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
 
-    const UpdateRun run = quib.run();
+    const UpdateRun run = rig.quib.run();
     QVERIFY(run.finished);
-    const QString lotto = lines({QStringLiteral("Concorso sul pannello Lotto: N°032 del 14/03"),
-                                 QStringLiteral("Dati prelevati del concorso N°033 del 16/03")}) +
-                          historyLine +
+    const QString lotto = lottoDrawLines + historyLine +
                           QStringLiteral("invio estrazione attuale in corso ....Errore alla riga  4") + crlf;
     QCOMPARE(run.out, sessionStart + dataSent + lotto + lateLine + supeStored + sessionEnd);
     QCOMPARE(run.err,
              QStringLiteral("Quib: Impossibile completare l'aggiornamento del pannello Estrazioni\n"));
     QCOMPARE(run.exitCode, 1);
-    const QStringList sent = panel.transcriptLines();
+    const QStringList sent = rig.panel.transcriptLines();
     QCOMPARE(sent.mid(0, 10),
              QStringList({"SLPE", "SLVE", "SJVE", "SLRDE", "SLWZE"}) + sampleDrawRows("").mid(0, 5));
     QCOMPARE(sent.mid(10), sampleLateRows() + QStringList({"SJR00E", "SJW N0 " + supeBody2016, "SJWME"}));
@@ -305,20 +308,12 @@ void TestUpdateCommand::refusedRowStopsOnlyItsUpdater()
 void TestUpdateCommand::unplugDuringTheDrawRows()
 {
     // The line goes dead on command 9, the row of wheel 03, which gets no answer.
-    EmulatorFixture panel(QStringList{"--hangup-after", "9"} + behind);
-    QVERIFY(panel.isReady());
-    DataServiceFixture service;
-    QVERIFY(service.isReady());
-    UpdateCommand quib;
-    quib.settings = {
-        {"Settings/COMport", "3"}, {"Settings/AddrPanel", "L"}, {"Settings/ServiceBase", service.base()}};
-    quib.ports[3] = panel.slavePath();
+    PanelOnCom3 rig({"--hangup-after", "9"});
+    QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
 
-    const UpdateRun run = quib.run();
+    const UpdateRun run = rig.quib.run();
     QVERIFY(run.finished);
-    const QString lotto = lines({QStringLiteral("Concorso sul pannello Lotto: N°032 del 14/03"),
-                                 QStringLiteral("Dati prelevati del concorso N°033 del 16/03")}) +
-                          historyLine +
+    const QString lotto = lottoDrawLines + historyLine +
                           QStringLiteral("invio estrazione attuale in corso ...Errore alla riga  3") + crlf;
     // The later updaters find no port to open and end silently.
     QCOMPARE(run.out, sessionStart + dataSent + lotto + sessionEnd);

@@ -9,6 +9,7 @@
 #include "platform/program_state.h"
 #include "platform/settings_store.h"
 #include "platform/status_bar.h"
+#include "recording_status_bar.h"
 
 #include <QElapsedTimer>
 #include <QSettings>
@@ -17,19 +18,6 @@
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
-
-// Keeps every text put into a panel, so a test can count messages.
-class RecordingStatusBar : public MemoryStatusBar
-{
-public:
-    void setPanelText(const QString &key, const QString &text) override
-    {
-        MemoryStatusBar::setPanelText(key, text);
-        if (key == QLatin1String("stat"))
-            statTexts << text;
-    }
-    QStringList statTexts;
-};
 
 struct LinkRig
 {

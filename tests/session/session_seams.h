@@ -11,6 +11,7 @@
 #include "platform/quib_context.h"
 #include "platform/settings_store.h"
 #include "platform/status_bar.h"
+#include "recording_status_bar.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,30 +20,6 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
-
-class RecordingStatusBar : public MemoryStatusBar
-{
-public:
-    void setPanelText(const QString &key, const QString &text) override
-    {
-        MemoryStatusBar::setPanelText(key, text);
-        if (key == QLatin1String("stat"))
-            statTexts << text;
-        else if (key == QLatin1String("COM"))
-            comTexts << text;
-    }
-    void setScanProgress(int port, int total) override
-    {
-        MemoryStatusBar::setScanProgress(port, total);
-        progress << port;
-        totals << total;
-    }
-
-    QStringList statTexts;
-    QStringList comTexts;
-    QList<int> progress;
-    QList<int> totals;
-};
 
 // Records which reply fields were read: with the simulator on, that is what was asked.
 class RecordingDebugTexts : public MemoryDebugTexts
