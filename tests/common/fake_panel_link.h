@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // A panel link without a port: records what would go out and answers from a script.
 class FakePanelLink : public IPanelLink
@@ -21,8 +22,11 @@ public:
     bool OpenPort() override
     {
         ++opens;
-        if (!openSucceeds)
+        if (!openSucceeds) {
+            if (problemOnOpen)
+                m_problem = problemOnOpen;
             return false;
+        }
         open = true;
         return true;
     }
@@ -50,6 +54,9 @@ public:
         return reply;
     }
 
+    std::optional<PortAccessProblem> accessProblem() const override { return m_problem; }
+    void clearAccessProblem() override { m_problem.reset(); }
+
     QStringList commands() const
     {
         QStringList list;
@@ -67,5 +74,9 @@ public:
     QString defaultReply = QStringLiteral("OK");      // once the script is used up
     std::function<QString(const QString &)> replyFor; // overrides the script when set
 
-    int sentWhileClosed = 0; // Transact calls made without an open port
+    std::optional<PortAccessProblem> problemOnOpen; // what a failed open reports, if anything
+    int sentWhileClosed = 0;                        // Transact calls made without an open port
+
+private:
+    std::optional<PortAccessProblem> m_problem;
 };

@@ -1,0 +1,73 @@
+// The end of a session that found no panel: what the user is told, by the reason.
+
+#include "fake_panel_link.h"
+#include "session_seams.h"
+
+#include "session/data_requests.h"
+#include "session/discovery.h"
+#include "session/update_session.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(std::optional<PortAccessProblem>)
+
+class TestUpdateSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { useTemporarySettings(m_settingsDir); }
+    void noPanelTellsWhyWhenAPortRefusedAccess_data();
+    void noPanelTellsWhyWhenAPortRefusedAccess();
+
+private:
+    QTemporaryDir m_settingsDir;
+};
+
+void TestUpdateSession::noPanelTellsWhyWhenAPortRefusedAccess_data()
+{
+    QTest::addColumn<std::optional<PortAccessProblem>>("problem");
+    QTest::addColumn<QString>("lastLine");
+
+    QTest::newRow("no port refused access: the failure line alone")
+        << std::optional<PortAccessProblem>() << "";
+    QTest::newRow("access denied names the device and the group")
+        << std::optional<PortAccessProblem>(PortAccessProblem{"/dev/ttyUSB0", "dialout", false})
+        << "Accesso negato a /dev/ttyUSB0: aggiungere l'utente al gruppo dialout e rientrare nella "
+           "sessione.\r\n";
+    QTest::newRow("a port held by another program says so")
+        << std::optional<PortAccessProblem>(PortAccessProblem{"/dev/ttyUSB0", "dialout", true})
+        << "Porta /dev/ttyUSB0 occupata da un altro programma: chiuderlo e riprovare.\r\n";
+    QTest::newRow("access denied without a known group")
+        << std::optional<PortAccessProblem>(PortAccessProblem{"COM3", "", false})
+        << "Accesso negato a COM3: verificare i permessi della porta.\r\n";
+}
+
+void TestUpdateSession::noPanelTellsWhyWhenAPortRefusedAccess()
+{
+    QFETCH(std::optional<PortAccessProblem>, problem);
+    QFETCH(QString, lastLine);
+
+    SessionSeams seams;
+    FakePanelLink link;
+    link.openSucceeds = false; // every port: "NO_COM"
+    link.problemOnOpen = problem;
+    QuibContext ctx{seams.state,   seams.log,      seams.status, seams.dbg,
+                    seams.dialogs, seams.settings, link,         seams.banner};
+    Discovery discovery(ctx);
+    DataRequests requests(ctx);
+    UpdateSession session(ctx, discovery, requests);
+
+    const UpdateSession::Result result = session.RunUpdateSession();
+    QVERIFY(!result.panelFound);
+    QVERIFY(!result.ok());
+    QCOMPARE(seams.log.text(), QStringLiteral("Controllo collegamento del pannello....\r\n"
+                                              "Impossibile comunicare con il pannello!\r\n") +
+                                   lastLine);
+    QCOMPARE(seams.bar.panelText(QStringLiteral("COM")), QStringLiteral(" NO PANEL "));
+    QVERIFY(seams.dialogs.messages.isEmpty());
+    QVERIFY(link.sent.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestUpdateSession)
+#include "tst_update_session.moc"
