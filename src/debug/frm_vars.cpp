@@ -142,8 +142,8 @@ void frmVars::buildControls()
     options->addWidget(chkDbgUseLocalFiles);
     options->addWidget(chkDbgCOM);
     auto *where = new QHBoxLayout;
-    where->addWidget(lblGstrAddrPanel);
-    where->addStretch(1);
+    // The label takes the free space: with its size hint ignored it would otherwise get none.
+    where->addWidget(lblGstrAddrPanel, 1);
     where->addWidget(chkDbgEmulator);
     options->addLayout(where);
     options->addWidget(txtMsg);

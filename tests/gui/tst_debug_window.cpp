@@ -185,6 +185,13 @@ private slots:
         // Not updated afterwards.
         m_state->gbytComPort = 9;
         QCOMPARE(child<QLabel>("lblGstrAddrPanel")->text(), caption);
+        // And the caption can be read: the layout gives the label room for it.
+        window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window()));
+        const QLabel *where = child<QLabel>("lblGstrAddrPanel");
+        QVERIFY2(where->width() >= where->fontMetrics().horizontalAdvance(caption),
+                 qPrintable(QString::number(where->width())));
+        window().hide();
     }
 
     void lifecycle()
