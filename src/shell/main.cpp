@@ -1,5 +1,6 @@
 #include "platform/program_state.h"
 #include "shell/quib_app.h"
+#include "shell/shown_report.h"
 #include "shell/update_command.h"
 
 #include <QApplication>
@@ -59,6 +60,7 @@ int main(int argc, char *argv[])
     if (!qobject_cast<QApplication *>(app.get()))
         return 1;
 
+    ShownReport shownReport(*app); // bench/run's start-up figure; off without QUIB_REPORT_SHOWN
     QuibApp quib;
     quib.StartUp();
     return app->exec();
