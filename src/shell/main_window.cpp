@@ -22,7 +22,6 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -46,6 +45,20 @@ QLabel *statusPanelLabel(QWidget *parent, const QString &key)
     label->setTextFormat(Qt::PlainText);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     return label;
+}
+
+// n of " COM:n " (decimal digits only), 0 for any other text.
+int portInComText(const QString &text)
+{
+    static const QString head = QStringLiteral(" COM:");
+    if (!text.startsWith(head) || !text.endsWith(QLatin1Char(' ')) || text.size() <= head.size() + 1)
+        return 0;
+    const QStringView digits = QStringView(text).sliced(head.size(), text.size() - head.size() - 1);
+    if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return 0;
+    bool ok = false;
+    const int port = digits.toInt(&ok);
+    return ok ? port : 0;
 }
 
 QPushButton *button(QWidget *parent, const char *name, const QString &caption)
@@ -116,10 +129,14 @@ void MainWindow::buildControls()
     imgBanner->setFixedSize(bannerBox);
     imgBanner->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     imgBanner->installEventFilter(this);
-    // The design-time picture until a banner is loaded.
-    const QPixmap logo(logoResource);
-    if (!logo.isNull())
-        imgBanner->setPixmap(logo.scaled(bannerBox, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // The design-time picture until a banner is loaded; read once, it is the window icon too.
+    // It is our own PNG: asking every image plugin whether it reads PNG would cost more than
+    // the reading.
+    QImageReader logoReader(logoResource, "png");
+    logoReader.setAutoDetectImageFormat(false);
+    m_logo = QPixmap::fromImage(logoReader.read());
+    if (!m_logo.isNull())
+        imgBanner->setPixmap(m_logo.scaled(bannerBox, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
     auto *top = new QHBoxLayout;
     top->addWidget(imgBanner);
@@ -234,6 +251,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton && imgBanner->rect().contains(mouse->position().toPoint()))
             imgBanner_Click();
+    } else if (watched == m_comPanel && event->type() == QEvent::ToolTip && m_comTipPort > 0) {
+        m_comPanel->setToolTip(devicePathForPort(m_comTipPort, m_settings));
     } else if (event->type() == QEvent::MouseButtonDblClick &&
                (watched == m_statPanel || watched == m_comPanel || watched == m_dataPanel)) {
         sbStatusBar_PanelDblClick(watched->objectName());
@@ -379,12 +398,12 @@ void MainWindow::setPanelText(const QString &key, const QString &text)
     if (!label)
         return;
     label->setText(text);
-    // " COM:n " stays as it is; which device that is goes in the tooltip.
+    // " COM:n " stays as it is; which device that is goes in the tooltip, looked up only when
+    // the tooltip is asked for: reading the system's port list takes milliseconds, and a
+    // scan changes this text a hundred times.
     if (label == m_comPanel) {
-        static const QRegularExpression comText(QStringLiteral("^ COM:(\\d+) $"));
-        const QRegularExpressionMatch match = comText.match(text);
-        label->setToolTip(match.hasMatch() ? devicePathForPort(match.captured(1).toInt(), m_settings)
-                                           : QString());
+        m_comTipPort = portInComText(text);
+        label->setToolTip(QString());
     }
 }
 
@@ -396,8 +415,11 @@ QString MainWindow::panelText(const QString &key) const
 
 void MainWindow::setPanelToolTip(const QString &key, const QString &tip)
 {
-    if (QLabel *label = panel(key))
+    if (QLabel *label = panel(key)) {
+        if (label == m_comPanel)
+            m_comTipPort = 0;
         label->setToolTip(tip);
+    }
 }
 
 void MainWindow::setScanProgress(int port, int total)

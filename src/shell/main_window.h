@@ -56,6 +56,8 @@ public:
     bool loadBannerPicture(const QString &path) override;
     void showBanner() override;
     void setLinkCursor(bool on) override;
+    // The program's picture (also the window icon); null if it could not be read.
+    const QPixmap &logo() const { return m_logo; }
 
     void ShowPortList();
 
@@ -102,7 +104,9 @@ private:
     QLabel *m_comPanel = nullptr;
     QLabel *m_dataPanel = nullptr;
     QProgressBar *m_scanProgress = nullptr;
+    QPixmap m_logo;
     QPixmap m_banner;
+    int m_comTipPort = 0; // the port whose device the COM panel's tooltip names; 0: none
     QTimer m_midnight;
     std::function<void()> m_updateRunner;
     std::function<void()> m_closeHandler;

@@ -5,13 +5,8 @@
 #include "shell/start_up.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QIcon>
 #include <QLabel>
-
-namespace {
-const QString iconResource = QStringLiteral(":/icons/quib.png");
-}
 
 QuibApp::QuibApp() : m_debugWindow(m_state, m_settings) {}
 
@@ -23,10 +18,10 @@ QuibApp::~QuibApp()
 void QuibApp::StartUp()
 {
     loadProgramState(m_state, m_settings);
-    if (QFile::exists(iconResource))
-        QApplication::setWindowIcon(QIcon(iconResource));
     m_mainWindow = std::make_unique<MainWindow>(m_state, m_settings, m_debugWindow);
     MainWindow &window = *m_mainWindow;
+    if (!window.logo().isNull())
+        QApplication::setWindowIcon(QIcon(window.logo()));
     m_session = std::make_unique<SessionParts>(m_state, window, window.statusPanel(), m_debugWindow,
                                                m_dialogs, m_settings, window);
     m_session->session.setMessageLabel([&window](const QString &text) { window.lblMsg->setText(text); });

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDesktopServices>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
@@ -22,6 +23,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 
@@ -339,14 +341,29 @@ private slots:
         QCOMPARE(bar.panelText(QStringLiteral("nope")), QString());
         bar.setPanelToolTip(QStringLiteral("COM"), QStringLiteral("/dev/ttyUSB0"));
         QCOMPARE(child<QLabel>("COM")->toolTip(), QStringLiteral("/dev/ttyUSB0"));
-        // The port's text stays " COM:n "; the device behind it is the tooltip.
-        {
+        // The port's text stays " COM:n "; the device behind it is the tooltip, looked up when
+        // the tooltip is asked for (a scan changes the text far more often than anyone looks).
+        auto setPort7 = [](const QString &device) {
             QSettings ports(QStringLiteral("Quib"), QStringLiteral("Quib"));
-            ports.setValue(QStringLiteral("Ports/COM7"), QStringLiteral("/dev/quib-test-panel"));
+            ports.setValue(QStringLiteral("Ports/COM7"), device);
             ports.sync();
-        }
+        };
+        auto *com = child<QLabel>("COM");
+        auto hoverTip = [com] {
+            QHelpEvent hover(QEvent::ToolTip, QPoint(1, 1), com->mapToGlobal(QPoint(1, 1)));
+            QCoreApplication::sendEvent(com, &hover);
+            QToolTip::hideText();
+            return com->toolTip();
+        };
+        setPort7(QStringLiteral("/dev/quib-old-panel"));
         bar.setPanelText(QStringLiteral("COM"), QStringLiteral(" COM:7 "));
-        QCOMPARE(child<QLabel>("COM")->toolTip(), QStringLiteral("/dev/quib-test-panel"));
+        setPort7(QStringLiteral("/dev/quib-test-panel"));
+        QCOMPARE(hoverTip(), QStringLiteral("/dev/quib-test-panel"));
+        bar.setPanelText(QStringLiteral("COM"), QStringLiteral(" NO PANEL "));
+        QCOMPARE(hoverTip(), QString());
+        bar.setPanelText(QStringLiteral("COM"), QStringLiteral(" COM:7 "));
+        bar.setPanelToolTip(QStringLiteral("COM"), QStringLiteral("/dev/ttyUSB0"));
+        QCOMPARE(hoverTip(), QStringLiteral("/dev/ttyUSB0"));
         // Outside text is shown as text, never as markup.
         bar.setPanelText(QStringLiteral("stat"), QStringLiteral("<b>x</b>"));
         QCOMPARE(child<QLabel>("stat")->textFormat(), Qt::PlainText);
