@@ -773,38 +773,46 @@ void silentScanFigure(const Options &options)
 void startupFigure(const Options &options)
 {
     const int runs = options.runsOf(21, 5);
-    std::fprintf(stderr, "figure 5: start-up, %d runs each of quib and the minimal window\n", runs);
-    std::vector<double> quibMs, minimalMs, quibRss, minimalRss;
-    auto shownAfter = [](const Run &run) -> double {
-        const size_t at = run.out.find("shown ");
-        if (!run.finished || run.exitCode != 0 || at == std::string::npos)
-            return -1;
-        return ms(std::stoll(run.out.substr(at + 6)) - run.spawnNs);
+    std::fprintf(stderr, "figure 5: start-up, %d runs each of quib and the two minimal windows\n", runs);
+    struct Program
+    {
+        std::string path;
+        const char *name;
+        std::vector<double> ms, mib;
     };
+    Program programs[] = {{QUIB_BENCH_WINDOW_PATH, "the minimal window", {}, {}},
+                          {QUIB_BENCH_WINDOW_LIBS_PATH, "the minimal window with quib's libraries", {}, {}},
+                          {g_quib, "quib", {}, {}}};
     for (int r = 0; r < runs; ++r) {
-        for (const bool quib : {false, true}) {
+        for (Program &program : programs) {
             // A first start: no settings at all, as after installing.
             Home home;
-            const Job job{{quib ? g_quib : QUIB_BENCH_WINDOW_PATH}, home.environment(true), home.path("err")};
-            const Run run = runAll({job}, 60000).front();
-            const double shown = shownAfter(run);
-            if (shown < 0) {
-                failed("5 start-up", std::string(quib ? "quib" : "the minimal window") +
-                                         " did not report its window; see " + home.path("err"));
+            const Run run =
+                runAll({{{program.path}, home.environment(true), home.path("err")}}, 60000).front();
+            const size_t at = run.out.find("shown ");
+            if (!run.finished || run.exitCode != 0 || at == std::string::npos) {
+                failed("5 start-up",
+                       std::string(program.name) + " did not report its window; see " + home.path("err"));
                 return;
             }
-            (quib ? quibMs : minimalMs).push_back(shown);
-            (quib ? quibRss : minimalRss).push_back(double(run.maxRssKb) / 1024);
+            program.ms.push_back(ms(std::stoll(run.out.substr(at + 6)) - run.spawnNs));
+            program.mib.push_back(double(run.maxRssKb) / 1024);
         }
     }
-    const double timeRatio = median(quibMs) / median(minimalMs);
-    const double rssRatio = median(quibRss) / median(minimalRss);
-    g_rows.push_back({"5a start-up: until the window is shown", fmt("%.1f ms", median(quibMs)),
-                      fmt("%.1f ms minimal", median(minimalMs)), fmt("%.3f", timeRatio), "<= 1.3",
+    const Program &minimal = programs[0], &withLibs = programs[1], &quib = programs[2];
+    const double timeRatio = median(quib.ms) / median(minimal.ms);
+    const double rssRatio = median(quib.mib) / median(minimal.mib);
+    g_rows.push_back({"5a start-up: until the window is shown", fmt("%.1f ms", median(quib.ms)),
+                      fmt("%.1f ms minimal", median(minimal.ms)), fmt("%.3f", timeRatio), "<= 1.3",
                       met(timeRatio <= 1.3)});
-    g_rows.push_back({"5b start-up: peak resident memory", fmt("%.1f MiB", median(quibRss)),
-                      fmt("%.1f MiB minimal", median(minimalRss)), fmt("%.3f", rssRatio), "<= 1.2",
+    g_rows.push_back({"5b start-up: peak resident memory", fmt("%.1f MiB", median(quib.mib)),
+                      fmt("%.1f MiB minimal", median(minimal.mib)), fmt("%.3f", rssRatio), "<= 1.2",
                       met(rssRatio <= 1.2)});
+    g_rows.push_back(
+        {"5c minimal window + Network, SerialPort",
+         fmt("%.1f ms, %.1f MiB", median(withLibs.ms), median(withLibs.mib)), "quib vs this",
+         fmt("%.3f / %.3f", median(quib.ms) / median(withLibs.ms), median(quib.mib) / median(withLibs.mib)),
+         "(informative)", ""});
 }
 
 // ---- figure 6: reply latency ---------------------------------------------------------------
