@@ -522,12 +522,25 @@ bool startsUpdater(const std::string &command)
            command == "SJR01E";
 }
 
+// Where a session's time beyond the floor went, in ms.
+struct Overhead
+{
+    double startup = 0;
+    double openings = 0;
+    double perOpening = 0;
+    double web = 0; // the data requests as quib made them, less their floor
+    double exchanges = 0;
+    double perExchange = 0;
+    double panel = 0;
+    double tail = 0;
+};
+
 void sessionFigures(const Options &options)
 {
     const int runs = options.runsOf(5, 2);
     std::fprintf(stderr, "figures 1, 2: %d sessions of a kind 05 panel at 9600 baud\n", runs);
     std::vector<double> walls, floors, ratios, cpus, cpuRatios;
-    std::vector<double> startups, turnarounds, tails, perExchange;
+    std::vector<Overhead> overheads;
     for (int r = 0; r < runs; ++r) {
         Home home;
         Tool service, panel, line;
@@ -600,30 +613,34 @@ void sessionFigures(const Options &options)
         cpus.push_back(run.cpuSeconds * 1000);
         cpuRatios.push_back(run.cpuSeconds * 1000 / run.wallMs());
 
-        // Where the rest went: before the first command, between a reply and the next
-        // command (less settle pauses and the data requests), after the last reply.
-        i64 firstIn = -1, lastOut = 0, previousReply = -1;
-        double gaps = 0;
-        int exchanges = 0;
-        for (const Burst &b : bursts) {
-            if (b.tag == 'C') {
-                if (firstIn < 0)
-                    firstIn = b.inNs;
-                if (previousReply >= 0) {
-                    gaps += ms(b.inNs - previousReply);
-                    ++exchanges;
-                }
-            } else {
-                previousReply = b.outNs;
-                lastOut = b.outNs;
+        // Where the rest went. Before the first command: start-up (less the first settle
+        // pause). Between a reply and the next command: quib's turnaround, with the settle
+        // pause of an opening and the data requests taken out. Between a command and its
+        // reply: the emulator's own time. After the last reply: the banner step and the exit.
+        std::vector<const Burst *> out, back;
+        for (const Burst &b : bursts)
+            (b.tag == 'C' ? out : back).push_back(&b);
+        if (out.size() == commands.size() && back.size() == commands.size() && !out.empty()) {
+            const double dataWebMs = webMs - tailWebMs;
+            Overhead o;
+            o.startup = ms(out.front()->inNs - run.spawnNs) - SettleMs;
+            for (size_t i = 0; i < out.size(); ++i) {
+                o.panel += ms(back[i]->inNs - out[i]->outNs) - options.panelDelayMs;
+                if (i == 0)
+                    continue;
+                const double gap = ms(out[i]->inNs - back[i - 1]->outNs);
+                if (commands[i] == "SLRDE") // the data requests ran just before the first updater
+                    o.web += gap - SettleMs - dataWebMs;
+                else if (startsUpdater(commands[i]) || IdentifyCommands.count(commands[i]))
+                    o.openings += gap - SettleMs;
+                else
+                    o.exchanges += gap;
             }
+            o.tail = ms(run.exitNs - back.back()->outNs) - tailWebMs;
+            o.perOpening = o.openings / std::max(1, openings - 2);
+            o.perExchange = o.exchanges / double(std::max<size_t>(1, out.size() - size_t(openings)));
+            overheads.push_back(o);
         }
-        const double startup = ms(firstIn - run.spawnNs) - SettleMs;
-        const double between = gaps - (openings - 1) * SettleMs - (webMs - tailWebMs);
-        startups.push_back(startup);
-        turnarounds.push_back(between);
-        perExchange.push_back(exchanges ? between / exchanges : 0);
-        tails.push_back(ms(run.exitNs - lastOut) - tailWebMs);
         if (r == 0)
             note("session: " + std::to_string(commands.size()) + " commands, " + std::to_string(sent) +
                  " bytes out, " + std::to_string(received) + " bytes back, " + std::to_string(openings) +
@@ -638,13 +655,23 @@ void sessionFigures(const Options &options)
     g_rows.push_back({"2 CPU during the session", fmt("%.1f ms", median(cpus)),
                       fmt("%.3f s wall", median(walls) / 1000), fmt("%.4f", cpu), "<= 0.02",
                       met(cpu <= 0.02)});
-    note(
-        fmt("session overhead (medians): %.1f ms before the first command (start-up, less the settle pause),"
-            " %.1f ms",
-            median(startups), median(turnarounds)) +
-        fmt(" between replies and next commands (%.2f ms each), %.1f ms after the last reply (exit, less the "
-            "banner requests)",
-            median(perExchange), median(tails)));
+    if (!overheads.empty()) {
+        auto field = [&](double Overhead::*f) {
+            std::vector<double> v;
+            for (const Overhead &o : overheads)
+                v.push_back(o.*f);
+            return median(v);
+        };
+        note(fmt("overhead (medians, ms): %.1f wall less floor = %.1f start-up before the first command + ",
+                 median(walls) - median(floors), field(&Overhead::startup)) +
+             fmt("%.1f around the other port openings (%.2f each) + ", field(&Overhead::openings),
+                 field(&Overhead::perOpening)) +
+             fmt("%.1f in the data requests beyond their own time + ", field(&Overhead::web)) +
+             fmt("%.1f between a reply and the next command (%.3f each) + ", field(&Overhead::exchanges),
+                 field(&Overhead::perExchange)) +
+             fmt("%.1f inside the emulator and the line + %.1f banner step and exit", field(&Overhead::panel),
+                 field(&Overhead::tail)));
+    }
 }
 
 // ---- figure 3: nothing on any port --------------------------------------------------------
@@ -772,23 +799,23 @@ void silentScanFigure(const Options &options)
 
 void startupFigure(const Options &options)
 {
-    const int runs = options.runsOf(21, 5);
-    std::fprintf(stderr, "figure 5: start-up, %d runs each of quib and the two minimal windows\n", runs);
+    const int runs = options.runsOf(31, 5);
+    std::fprintf(stderr, "figure 5: start-up, %d runs each of quib and three minimal windows\n", runs);
     struct Program
     {
-        std::string path;
+        Args args;
         const char *name;
         std::vector<double> ms, mib;
     };
-    Program programs[] = {{QUIB_BENCH_WINDOW_PATH, "the minimal window", {}, {}},
-                          {QUIB_BENCH_WINDOW_LIBS_PATH, "the minimal window with quib's libraries", {}, {}},
-                          {g_quib, "quib", {}, {}}};
+    Program programs[] = {{{QUIB_BENCH_WINDOW_PATH}, "the minimal window", {}, {}},
+                          {{QUIB_BENCH_WINDOW_LIBS_PATH}, "the minimal window with quib's libraries", {}, {}},
+                          {{QUIB_BENCH_WINDOW_LIBS_PATH, "--quib-size"}, "the same at quib's size", {}, {}},
+                          {{g_quib}, "quib", {}, {}}};
     for (int r = 0; r < runs; ++r) {
         for (Program &program : programs) {
             // A first start: no settings at all, as after installing.
             Home home;
-            const Run run =
-                runAll({{{program.path}, home.environment(true), home.path("err")}}, 60000).front();
+            const Run run = runAll({{program.args, home.environment(true), home.path("err")}}, 60000).front();
             const size_t at = run.out.find("shown ");
             if (!run.finished || run.exitCode != 0 || at == std::string::npos) {
                 failed("5 start-up",
@@ -799,7 +826,7 @@ void startupFigure(const Options &options)
             program.mib.push_back(double(run.maxRssKb) / 1024);
         }
     }
-    const Program &minimal = programs[0], &withLibs = programs[1], &quib = programs[2];
+    const Program &minimal = programs[0], &withLibs = programs[1], &sized = programs[2], &quib = programs[3];
     const double timeRatio = median(quib.ms) / median(minimal.ms);
     const double rssRatio = median(quib.mib) / median(minimal.mib);
     g_rows.push_back({"5a start-up: until the window is shown", fmt("%.1f ms", median(quib.ms)),
@@ -808,11 +835,15 @@ void startupFigure(const Options &options)
     g_rows.push_back({"5b start-up: peak resident memory", fmt("%.1f MiB", median(quib.mib)),
                       fmt("%.1f MiB minimal", median(minimal.mib)), fmt("%.3f", rssRatio), "<= 1.2",
                       met(rssRatio <= 1.2)});
-    g_rows.push_back(
-        {"5c minimal window + Network, SerialPort",
-         fmt("%.1f ms, %.1f MiB", median(withLibs.ms), median(withLibs.mib)), "quib vs this",
-         fmt("%.3f / %.3f", median(quib.ms) / median(withLibs.ms), median(quib.mib) / median(withLibs.mib)),
-         "(informative)", ""});
+    auto versus = [&](const char *figure, const Program &baseline) {
+        g_rows.push_back({figure, fmt("%.1f ms, %.1f MiB", median(baseline.ms), median(baseline.mib)),
+                          "quib vs this",
+                          fmt("%.3f / %.3f", median(quib.ms) / median(baseline.ms),
+                              median(quib.mib) / median(baseline.mib)),
+                          "(informative)", ""});
+    };
+    versus("5c minimal window + Network, SerialPort", withLibs);
+    versus("5d the same at 560 x 380 like quib", sized);
 }
 
 // ---- figure 6: reply latency ---------------------------------------------------------------
