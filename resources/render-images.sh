@@ -5,6 +5,8 @@ set -eu
 cd "$(dirname "$0")"
 ICON=../packaging/icons/org.quib.Quib.svg
 rsvg-convert -w 256 -h 256 "$ICON" -o icons/quib.png
+# The program's own copy, at the size the main window shows it.
+rsvg-convert -w 72 -h 72 "$ICON" -o icons/quib-72.png
 rsvg-convert -w 32 -h 32 cursors/link.svg -o cursors/link.png
 
 tmp=$(mktemp -d)

@@ -74,7 +74,7 @@ struct WebFetch::Transfer
     }
 };
 
-WebFetch::WebFetch(QObject *parent) : QObject(parent), m_manager(new QNetworkAccessManager(this)) {}
+WebFetch::WebFetch(QObject *parent) : QObject(parent) {}
 
 WebFetch::~WebFetch()
 {
@@ -120,6 +120,9 @@ WebFetch::Hop WebFetch::runHop(Transfer &t, const QUrl &url)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     // One connection per request, as the transfer states tell it: connect, ask, disconnect.
     request.setRawHeader("Connection", "close");
+    // Made at the first fetch, not at start-up: the window should not wait for the network stack.
+    if (!m_manager)
+        m_manager = new QNetworkAccessManager(this);
     std::unique_ptr<QNetworkReply, DeleteLater> reply(m_manager->get(request));
     QNetworkReply *r = reply.get();
     t.reply = r;

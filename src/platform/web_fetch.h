@@ -81,7 +81,7 @@ private:
     void fail(Transfer &t, int code, const QString &text);
     Hop runHop(Transfer &t, const QUrl &url);
 
-    QNetworkAccessManager *m_manager;
+    QNetworkAccessManager *m_manager = nullptr;
     QList<Transfer *> m_running;
     int m_deadlineMs = DefaultDeadlineMs;
     bool m_cancelled = false;

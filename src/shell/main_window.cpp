@@ -36,7 +36,8 @@ const QString invitation = QStringLiteral("Premere il pulsante 'Aggiorna pannell
 const QString linkCursorResource = QStringLiteral(":/cursors/link.png");
 constexpr int lastListedPort = 15;
 const QSize bannerBox(360, 72);
-const QString logoResource = QStringLiteral(":/icons/quib.png");
+// Drawn at the size it is shown: no scaling at start-up.
+const QString logoResource = QStringLiteral(":/icons/quib-72.png");
 
 QLabel *statusPanelLabel(QWidget *parent, const QString &key)
 {
@@ -136,7 +137,9 @@ void MainWindow::buildControls()
     logoReader.setAutoDetectImageFormat(false);
     m_logo = QPixmap::fromImage(logoReader.read());
     if (!m_logo.isNull())
-        imgBanner->setPixmap(m_logo.scaled(bannerBox, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        imgBanner->setPixmap(m_logo.height() <= bannerBox.height()
+                                 ? m_logo
+                                 : m_logo.scaled(bannerBox, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
     auto *top = new QHBoxLayout;
     top->addWidget(imgBanner);

@@ -52,9 +52,9 @@ void TestResources::listedPictureIsInTheProgram()
 void TestResources::agreedPathsHoldUsablePictures()
 {
     // The windows load these two paths.
-    const QImage icon(QStringLiteral(":/icons/quib.png"));
+    const QImage icon(QStringLiteral(":/icons/quib-72.png"));
     QVERIFY(!icon.isNull());
-    QCOMPARE(icon.size(), QSize(256, 256));
+    QCOMPARE(icon.size(), QSize(72, 72));
 
     // A cursor bigger than 32 x 32 is scaled or cut by some systems; its corners must be clear.
     const QImage cursor(QStringLiteral(":/cursors/link.png"));
