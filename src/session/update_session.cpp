@@ -103,7 +103,7 @@ UpdateSession::Result UpdateSession::run()
         result.dataValid = true;
         log.append(QStringLiteral("Dati prelevati...") + CRLF);
         log.append(QStringLiteral("invio al pannello in corso...") + CRLF);
-        result.updatersOk = runUpdaters(state.gstrPanelNumber.left(2));
+        result.updatersOk = runUpdaters(kindCode);
         log.append(QStringLiteral("Fine aggiornamento pannello.") + CRLF);
         if (m_messageLabel)
             m_messageLabel(m_ctx.dbg.text(DebugBox::txtMsg).left(MessageLabelLength));
