@@ -44,7 +44,12 @@ PanelLink::~PanelLink()
 
 QString PanelLink::deviceForPort(int port) const
 {
-    return devicePathForPort(port, m_settings);
+    const bool listNeeded = m_settings.portOverride(port).isEmpty();
+    if (listNeeded && (!m_systemPortsRead.isValid() || m_systemPortsRead.hasExpired(SystemPortsMaxAgeMs))) {
+        m_systemPorts = systemSerialPortNames();
+        m_systemPortsRead.start();
+    }
+    return devicePathForPort(port, m_settings, m_systemPorts);
 }
 
 bool PanelLink::OpenPort()

@@ -3,6 +3,7 @@
 #include "platform/panel_link_api.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
@@ -25,6 +26,7 @@ class PanelLink : public QObject, public IPanelLink
 public:
     static constexpr int SettlePauseMs = 250;
     static constexpr int PinoutPollMs = 200;
+    static constexpr int SystemPortsMaxAgeMs = 1000;
     // A reply is kept up to this size; a device that floods the line cannot eat memory.
     static constexpr qsizetype MaxReply = 64 * 1024;
 
@@ -71,6 +73,9 @@ private:
     QSerialPort m_port;
     int m_portNumber = -1; // the number the port was last set to
     QString m_device;
+    // A scan opens port after port: the system's port list is read at most once a second.
+    mutable QStringList m_systemPorts;
+    mutable QElapsedTimer m_systemPortsRead;
     std::optional<PortAccessProblem> m_accessProblem;
 
     QTimer m_pinoutPoll;

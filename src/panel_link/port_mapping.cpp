@@ -49,18 +49,28 @@ QString mapPortToDevice(int port, const QMap<int, QString> &overrides, const QSt
     return name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
 }
 
-QString devicePathForPort(int port, const SettingsStore &settings)
+QStringList systemSerialPortNames()
 {
-    QMap<int, QString> overrides;
-    overrides.insert(port, settings.portOverride(port));
-#ifdef Q_OS_WIN
-    return mapPortToDevice(port, overrides, {}, true);
-#else
-    if (!overrides.value(port).isEmpty())
-        return overrides.value(port);
     QStringList names;
+#ifndef Q_OS_WIN
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
         names << info.portName();
-    return mapPortToDevice(port, overrides, names, false);
 #endif
+    return names;
+}
+
+QString devicePathForPort(int port, const SettingsStore &settings, const QStringList &systemPortNames)
+{
+#ifdef Q_OS_WIN
+    const bool isWindows = true;
+#else
+    const bool isWindows = false;
+#endif
+    return mapPortToDevice(port, {{port, settings.portOverride(port)}}, systemPortNames, isWindows);
+}
+
+QString devicePathForPort(int port, const SettingsStore &settings)
+{
+    const QString configured = settings.portOverride(port);
+    return configured.isEmpty() ? devicePathForPort(port, settings, systemSerialPortNames()) : configured;
 }

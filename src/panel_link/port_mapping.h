@@ -16,5 +16,10 @@ QString mapPortToDevice(int port, const QMap<int, QString> &overrides, const QSt
 // The system's port names in the order of mapPortToDevice.
 QStringList sortSerialPortNames(QStringList names);
 
-// mapPortToDevice with this machine's settings and QSerialPortInfo.
+// The names of this machine's serial ports (QSerialPortInfo); none on Windows, where port n
+// is "COMn" without asking. Listing them takes milliseconds.
+QStringList systemSerialPortNames();
+
+// mapPortToDevice with this machine's settings and the given (or else a fresh) port list.
 QString devicePathForPort(int port, const SettingsStore &settings);
+QString devicePathForPort(int port, const SettingsStore &settings, const QStringList &systemPortNames);
