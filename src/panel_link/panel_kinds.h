@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panel_link/panel_commands.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,8 +19,8 @@ struct PanelKind
     bool runEstr;
     bool runRita;
     SupeUpdate runSupe;
-    bool historyWN; // "SLWNE", 2500 ms
-    bool historyWZ; // "SLWZE", 8000 ms, after "SLWNE" when both
+    bool historyWN; // "SLWNE"
+    bool historyWZ; // "SLWZE", after "SLWNE" when both
     bool endRowWY00E;
     int amountWidth;
     bool quickCheckSPE; // panels without letter: quick check asks "SPE" instead of "SRPRE"
@@ -71,9 +73,9 @@ inline QList<HistoryCommand> historyCommands(const QString &kindCode)
     QList<HistoryCommand> commands;
     if (const PanelKind *kind = findPanelKind(kindCode)) {
         if (kind->historyWN)
-            commands.append({QStringLiteral("SLWNE"), 2500});
+            commands.append({PanelCommands::SLWNE, PanelCommands::HistoryWNTimeoutMs});
         if (kind->historyWZ)
-            commands.append({QStringLiteral("SLWZE"), 8000});
+            commands.append({PanelCommands::SLWZE, PanelCommands::HistoryWZTimeoutMs});
     }
     return commands;
 }

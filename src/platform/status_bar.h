@@ -12,9 +12,12 @@ public:
     virtual ~IStatusBar() = default;
     virtual void setPanelText(const QString &key, const QString &text) = 0;
     virtual QString panelText(const QString &key) const = 0;
-    virtual void setPanelToolTip(const QString &key, const QString &tip) { Q_UNUSED(key) Q_UNUSED(tip) }
     // Scan progress: port n of total; n < 0 hides the indicator.
-    virtual void setScanProgress(int port, int total) { Q_UNUSED(port) Q_UNUSED(total) }
+    virtual void setScanProgress(int port, int total)
+    {
+        Q_UNUSED(port)
+        Q_UNUSED(total)
+    }
 };
 
 class MemoryStatusBar : public IStatusBar
@@ -22,21 +25,9 @@ class MemoryStatusBar : public IStatusBar
 public:
     void setPanelText(const QString &key, const QString &text) override { m_text[key] = text; }
     QString panelText(const QString &key) const override { return m_text.value(key); }
-    void setPanelToolTip(const QString &key, const QString &tip) override { m_tip[key] = tip; }
-    QString panelToolTip(const QString &key) const { return m_tip.value(key); }
-    void setScanProgress(int port, int total) override
-    {
-        m_scanPort = port;
-        m_scanTotal = total;
-    }
-    int scanPort() const { return m_scanPort; }
-    int scanTotal() const { return m_scanTotal; }
 
 private:
     QHash<QString, QString> m_text;
-    QHash<QString, QString> m_tip;
-    int m_scanPort = -1;
-    int m_scanTotal = 0;
 };
 
 // The "stat" panel with Timer2, which empties it 3 s after each message.

@@ -416,15 +416,6 @@ QString MainWindow::panelText(const QString &key) const
     return label ? label->text() : QString();
 }
 
-void MainWindow::setPanelToolTip(const QString &key, const QString &tip)
-{
-    if (QLabel *label = panel(key)) {
-        if (label == m_comPanel)
-            m_comTipPort = 0;
-        label->setToolTip(tip);
-    }
-}
-
 void MainWindow::setScanProgress(int port, int total)
 {
     if (port < 0 || total <= 0) {

@@ -49,7 +49,6 @@ public:
     // IStatusBar (sbStatusBar)
     void setPanelText(const QString &key, const QString &text) override;
     QString panelText(const QString &key) const override;
-    void setPanelToolTip(const QString &key, const QString &tip) override;
     void setScanProgress(int port, int total) override;
 
     // IBannerView (imgBanner)

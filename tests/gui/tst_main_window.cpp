@@ -339,8 +339,6 @@ private slots:
         QCOMPARE(child<QLabel>("COM")->text(), QStringLiteral(" NO PANEL "));
         bar.setPanelText(QStringLiteral("nope"), QStringLiteral("x"));
         QCOMPARE(bar.panelText(QStringLiteral("nope")), QString());
-        bar.setPanelToolTip(QStringLiteral("COM"), QStringLiteral("/dev/ttyUSB0"));
-        QCOMPARE(child<QLabel>("COM")->toolTip(), QStringLiteral("/dev/ttyUSB0"));
         // The port's text stays " COM:n "; the device behind it is the tooltip, looked up when
         // the tooltip is asked for (a scan changes the text far more often than anyone looks).
         auto setPort7 = [](const QString &device) {
@@ -361,9 +359,6 @@ private slots:
         QCOMPARE(hoverTip(), QStringLiteral("/dev/quib-test-panel"));
         bar.setPanelText(QStringLiteral("COM"), QStringLiteral(" NO PANEL "));
         QCOMPARE(hoverTip(), QString());
-        bar.setPanelText(QStringLiteral("COM"), QStringLiteral(" COM:7 "));
-        bar.setPanelToolTip(QStringLiteral("COM"), QStringLiteral("/dev/ttyUSB0"));
-        QCOMPARE(hoverTip(), QStringLiteral("/dev/ttyUSB0"));
         // Outside text is shown as text, never as markup.
         bar.setPanelText(QStringLiteral("stat"), QStringLiteral("<b>x</b>"));
         QCOMPARE(child<QLabel>("stat")->textFormat(), Qt::PlainText);
