@@ -1,6 +1,7 @@
 // `quib --update` end to end: the real program, the panel emulator on ptys mapped through
 // the "Ports" settings, and the data service on 127.0.0.1 with the sample data.
 
+#include "crlf_lines.h"
 #include "data_service_fixture.h"
 #include "emulator_fixture.h"
 #include "update_run.h"
@@ -10,14 +11,6 @@
 
 namespace {
 const QString crlf = QStringLiteral("\r\n");
-
-QString lines(const QStringList &texts)
-{
-    QString text;
-    for (const QString &t : texts)
-        text += t + crlf;
-    return text;
-}
 
 // The rows the sample Estr.txt gives a panel under "L", end row as the kind wants it.
 QStringList sampleDrawRows(const QString &endRow)

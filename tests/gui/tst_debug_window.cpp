@@ -1,3 +1,4 @@
+#include "crlf_lines.h"
 #include "gui_test_support.h"
 
 #include "debug/debug_window_access.h"
@@ -18,14 +19,6 @@
 #include <memory>
 
 namespace {
-QString lines(const QStringList &list)
-{
-    QString text;
-    for (const QString &line : list)
-        text += line + QStringLiteral("\r\n");
-    return text;
-}
-
 const QStringList replyFields = {"txtSLPE",  "txtSLRPRE", "txtSJPE", "txtSPE",
                                  "txtSRPRE", "txtSLVE",   "txtSJVE"};
 } // namespace
