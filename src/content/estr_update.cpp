@@ -7,7 +7,6 @@
 
 #include "panel_link/panel_commands.h"
 #include "panel_link/panel_kinds.h"
-#include "platform/debug_texts.h"
 #include "platform/dialogs.h"
 #include "platform/panel_link_api.h"
 #include "platform/program_state.h"
@@ -47,9 +46,9 @@ bool SendDrawRows(QuibContext &ctx, QStringList &rows, int wheelCount)
     return written;
 }
 
-UpdateOutcome UpdateEstr(QuibContext &ctx)
+UpdateOutcome UpdateEstr(QuibContext &ctx, const QString &estrText)
 {
-    EstrTable table = ReadEstrTable(ctx.dbg.text(DebugBox::rtfEstr), ctx.state.gstrAddrPanel);
+    EstrTable table = ReadEstrTable(estrText, ctx.state.gstrAddrPanel);
     for (const QString &code : table.refusedWheels)
         ctx.dialogs.messageBox(insufficientDataMessage(code));
     if (table.dateRefused) {
@@ -65,12 +64,12 @@ UpdateOutcome UpdateEstr(QuibContext &ctx)
     }
     // A partly written table would show the new date over old numbers, or archive a draw
     // that could not be replaced: send nothing at all.
-    if (const int bad = firstIncompleteWheelRow(table.rows)) {
-        SendRows::reportRefusedRow(ctx, bad, estrFailure, estrTag);
+    if (table.firstBadRow >= 0) {
+        SendRows::reportRefusedRow(ctx, table.firstBadRow, estrFailure, estrTag);
         ctx.log.append(crlf);
         return UpdateOutcome::Failed;
     }
-    if (!ctx.link.OpenPort())
+    if (!SendRows::openPort(ctx))
         return UpdateOutcome::Failed;
 
     const PanelDraw panel =
@@ -90,5 +89,6 @@ UpdateOutcome UpdateEstr(QuibContext &ctx)
         break;
     }
     ctx.link.ClosePort();
-    return outcome;
+    // A wheel whose list was refused was reported, even when a later line replaced it.
+    return table.refusedWheels.isEmpty() ? outcome : UpdateOutcome::Failed;
 }

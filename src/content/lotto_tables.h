@@ -16,6 +16,9 @@ struct EstrTable
     bool found = false;
     bool dateRefused = false;  // a "DATA" value without two "/": reading stopped there
     QStringList refusedWheels; // wheel codes whose list the builder refused, in reading order
+    // The first row (0 the date row, 1 to 11 the wheels) that is missing, refused or holds
+    // something that is not a number; -1 when the whole draw can be sent.
+    int firstBadRow = -1;
 };
 
 EstrTable ReadEstrTable(QStringView text, const QString &addrPanel);
@@ -25,9 +28,7 @@ struct RitaTable
     QStringList rows = QStringList(RowTableSize); // row 0 stays empty
     bool found = false;
     QStringList refusedWheels;
+    int firstBadRow = -1; // as for the draw, wheels 1 to 11 only
 };
 
 RitaTable ReadRitaTable(QStringView text, const QString &addrPanel);
-
-// The first wheel row (1 to 11) that is empty or refused; 0 when every wheel is there.
-int firstIncompleteWheelRow(const QStringList &rows);

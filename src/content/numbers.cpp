@@ -126,5 +126,6 @@ bool IsPositiveAmount(QStringView value)
 
 QString AmountDigits(QStringView value)
 {
-    return IsPositiveAmount(value) ? KeepDigits(value) : QStringLiteral("0");
+    // Leading zeros are not part of the value: "0000000012,34" is 1234 hundredths.
+    return IsPositiveAmount(value) ? Numbers::normalizedDigits(KeepDigits(value)) : QStringLiteral("0");
 }

@@ -37,5 +37,6 @@ QString KeepDigits(QStringView text);
 // ignored, optional sign, digits, "." as the decimal point, stop at anything else).
 bool IsPositiveAmount(QStringView value);
 
-// The amount in hundredths as digit text: its digits when positive, otherwise "0".
+// The amount in hundredths as digit text without leading zeros: its digits when positive,
+// otherwise "0".
 QString AmountDigits(QStringView value);

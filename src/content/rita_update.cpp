@@ -3,7 +3,6 @@
 #include "content/send_rows.h"
 #include "content/updaters.h"
 
-#include "platform/debug_texts.h"
 #include "platform/dialogs.h"
 #include "platform/panel_link_api.h"
 #include "platform/program_state.h"
@@ -15,9 +14,9 @@ const QString ritaFailure = QStringLiteral("Impossibile completare l'aggiornamen
 const QString ritaTag = QStringLiteral("Rita");
 } // namespace
 
-UpdateOutcome UpdateRita(QuibContext &ctx)
+UpdateOutcome UpdateRita(QuibContext &ctx, const QString &ritaText)
 {
-    const RitaTable table = ReadRitaTable(ctx.dbg.text(DebugBox::rtfRita), ctx.state.gstrAddrPanel);
+    const RitaTable table = ReadRitaTable(ritaText, ctx.state.gstrAddrPanel);
     for (const QString &code : table.refusedWheels)
         ctx.dialogs.messageBox(insufficientDataMessage(code));
     if (!table.found)
@@ -29,16 +28,17 @@ UpdateOutcome UpdateRita(QuibContext &ctx)
         return table.refusedWheels.isEmpty() ? UpdateOutcome::Listed : UpdateOutcome::Failed;
     }
     // Half a table of late numbers would mix two days on the panel: send nothing.
-    if (const int bad = firstIncompleteWheelRow(table.rows)) {
-        SendRows::reportRefusedRow(ctx, bad, ritaFailure, ritaTag);
+    if (table.firstBadRow >= 0) {
+        SendRows::reportRefusedRow(ctx, table.firstBadRow, ritaFailure, ritaTag);
         ctx.log.append(QStringLiteral("\r\n"));
         return UpdateOutcome::Failed;
     }
-    if (!ctx.link.OpenPort())
+    if (!SendRows::openPort(ctx))
         return UpdateOutcome::Failed;
     const bool written =
         SendRows::sendCommands(ctx, SendRows::tableRows(table.rows, 1, last), ritaFailure, ritaTag);
     ctx.log.append(QStringLiteral("\r\n"));
     ctx.link.ClosePort();
-    return written ? UpdateOutcome::Written : UpdateOutcome::Failed;
+    // A wheel whose list was refused was reported, even when a later line replaced it.
+    return written && table.refusedWheels.isEmpty() ? UpdateOutcome::Written : UpdateOutcome::Failed;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -15,6 +17,18 @@ QString BuildDrawRow(const QString &wheelCode, const QString &numberList, const 
 // "S" ADDR "WT" CODE, two blanks, three pairs of late number and delay; "ERROR" for fewer
 // than five commas.
 QString BuildLateRow(const QString &wheelCode, const QString &numberList, const QString &addrPanel);
+
+// The fields of a number list: the first count - 1 are cut at the first comma each, the last
+// is whatever remains (further commas included); blanks around a field are not part of it.
+// nullopt when the list has fewer than count - 1 commas.
+std::optional<QList<QStringView>> ListFields(QStringView list, int count);
+
+// Decimal digits only, at least one.
+bool IsWholeNumber(QStringView text);
+// Every field of the list (as ListFields cuts it) a whole number.
+bool IsNumberList(QStringView list, int count);
+// Without the blanks and tabs at either end.
+QString TrimBlanks(const QString &text);
 
 // What the user is told when a builder refuses a wheel's list.
 QString insufficientDataMessage(const QString &wheelCode);
@@ -32,6 +46,7 @@ std::optional<DrawDate> ParseDrawDate(const QString &value);
 // "S" ADDR "WD " DRAW " " DAY " " MONTH " E".
 QString BuildDateRow(const QString &addrPanel, const QString &draw, const DrawDate &date);
 
-// "S" ADDR "WME" and the end row of the panels that take "WY00E".
+// "S" ADDR "WME" (also the Superenalotto closing command, with its letter) and the end row
+// of the panels that take "WY00E".
 QString BuildEndRow(const QString &addrPanel);
 QString BuildEndRowWY00E(const QString &addrPanel);

@@ -21,6 +21,15 @@ QString rowNumber(int row)
 
 namespace SendRows {
 
+bool openPort(QuibContext &ctx)
+{
+    if (ctx.link.OpenPort())
+        return true;
+    ctx.log.append(QStringLiteral("Impossibile aprire la porta COM") +
+                   QString::number(ctx.state.gbytComPort) + QStringLiteral(": nessun dato inviato.") + crlf);
+    return false;
+}
+
 bool listingOnly(const QuibContext &ctx)
 {
     return ctx.state.gblnDebugMode && !ctx.state.writeToPanel;

@@ -16,6 +16,9 @@ struct NumberedCommand
     QString command;
 };
 
+// Opens the port; when it cannot be opened, says so in the progress log, naming the port.
+bool openPort(QuibContext &ctx);
+
 // Debug mode with "scrive sul pannello" cleared.
 bool listingOnly(const QuibContext &ctx);
 

@@ -2,6 +2,10 @@
 
 #include "content/data_text.h"
 #include "content/numbers.h"
+#include "content/row_builders.h"
+#include "panel_link/panel_commands.h"
+
+#include <algorithm>
 
 namespace {
 const char *const prizeKeys[PrizeCount] = {"PREMIO6", "PREMIO5+1", "PREMIO5",
@@ -31,16 +35,6 @@ QString twoDigitItem(QStringView item)
     return Numbers::padDigits(KeepDigits(item), 2);
 }
 
-QString trimBlanks(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin] == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && text[end - 1] == QLatin1Char(' '))
-        --end;
-    return text.mid(begin, end - begin);
-}
 } // namespace
 
 SupeLayout supeLayoutFor(const QString &supeVersion)
@@ -55,7 +49,7 @@ SupeLayout supeLayoutFor(const QString &supeVersion)
 
 QString supeDrawQuery(SupeLayout layout)
 {
-    return layout == SupeLayout::Before20060728 ? QStringLiteral("SJR01E") : QStringLiteral("SJR00E");
+    return layout == SupeLayout::Before20060728 ? PanelCommands::SJR01E : PanelCommands::SJR00E;
 }
 
 QString SupeLetter(const QString &addrPanel)
@@ -68,17 +62,26 @@ SupeData ReadSupeData(QStringView text)
     SupeData data;
     for (const DataLine &line : ReadDataLines(text)) {
         const QString &key = line.key;
-        if (key == QLatin1String("CONCORSO"))
-            data.draw = line.value;
-        else if (key == QLatin1String("GIORNO"))
-            data.day = line.value;
-        else if (key == QLatin1String("MESE"))
-            data.month = line.value;
-        else if (key == QLatin1String("SUPERSTAR"))
-            data.superstar = line.value;
-        else if (key == QLatin1String("NUMERI"))
+        const QString value = TrimBlanks(line.value);
+        if (key == QLatin1String("CONCORSO")) {
+            data.draw = value;
+            data.drawIsNumber = IsWholeNumber(value);
+        } else if (key == QLatin1String("GIORNO")) {
+            data.day = value;
+            data.dayIsNumber = IsWholeNumber(value);
+        } else if (key == QLatin1String("MESE")) {
+            data.month = value;
+            data.monthIsNumber = IsWholeNumber(value);
+        } else if (key == QLatin1String("SUPERSTAR")) {
+            data.superstar = value;
+            data.superstarIsNumber = IsWholeNumber(value);
+        } else if (key == QLatin1String("NUMERI")) {
             data.numbers = BuildNumbersLine(line.value);
-        else if (const int prize = prizeIndex(key); prize >= 0)
+            const QList<QStringView> items = QStringView(line.value).split(u',');
+            data.numbersAreNumbers = std::all_of(items.cbegin(), items.cend(), [](QStringView item) {
+                return IsWholeNumber(TrimBlanks(item.toString()));
+            });
+        } else if (const int prize = prizeIndex(key); prize >= 0)
             data.prizes[prize] = AmountDigits(line.value);
         else
             continue;
@@ -87,12 +90,18 @@ SupeData ReadSupeData(QStringView text)
     return data;
 }
 
+bool SupeFieldsComplete(const SupeData &data, SupeLayout layout)
+{
+    return data.drawIsNumber && data.dayIsNumber && data.monthIsNumber && data.numbersAreNumbers &&
+           (layout == SupeLayout::Before20060728 || data.superstarIsNumber);
+}
+
 QString BuildNumbersLine(const QString &value)
 {
     QStringList items;
     for (QStringView item : QStringView(value).split(u','))
         items << twoDigitItem(item);
-    return trimBlanks(items.join(QLatin1Char(' ')));
+    return TrimBlanks(items.join(QLatin1Char(' ')));
 }
 
 QString BuildHeaderLine(const QString &draw, const QString &day, const QString &month)
@@ -142,9 +151,4 @@ QString supeStoreCommand(const QString &letter, const QString &body)
 QString supeRewriteCommand(const QString &letter, const QString &body)
 {
     return QLatin1Char('S') + letter + QStringLiteral("W 00 ") + body;
-}
-
-QString supeClosingCommand(const QString &letter)
-{
-    return QLatin1Char('S') + letter + QStringLiteral("WME");
 }

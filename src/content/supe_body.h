@@ -30,12 +30,23 @@ struct SupeData
     QString day = QStringLiteral("00");
     QString month = QStringLiteral("00");
     QString numbers;   // the numbers line, already written
-    QString superstar; // as read
+    QString superstar; // as read, without blanks at either end
     std::array<QString, PrizeCount> prizes = {"0", "0", "0", "0", "0", "0"}; // hundredths, digit text
     bool found = false;
+    // Draw, day, month, each number and the Superstar as read were whole numbers; unset when
+    // their line was missing.
+    bool drawIsNumber = false;
+    bool dayIsNumber = false;
+    bool monthIsNumber = false;
+    bool numbersAreNumbers = false;
+    bool superstarIsNumber = false;
 };
 
 SupeData ReadSupeData(QStringView text);
+
+// Every field the layout puts in the body was there and a number (the prizes always are:
+// a missing or unreadable amount is zero).
+bool SupeFieldsComplete(const SupeData &data, SupeLayout layout);
 
 // "11,22,3" -> "11 22 03".
 QString BuildNumbersLine(const QString &value);
@@ -49,4 +60,3 @@ QString BuildSupeBody(const SupeData &data, SupeLayout layout, int amountWidth);
 
 QString supeStoreCommand(const QString &letter, const QString &body);   // "S" LETTER "W N0 " body
 QString supeRewriteCommand(const QString &letter, const QString &body); // "S" LETTER "W 00 " body
-QString supeClosingCommand(const QString &letter);                      // "S" LETTER "WME"

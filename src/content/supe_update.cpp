@@ -1,11 +1,11 @@
 #include "content/draw_reply.h"
+#include "content/row_builders.h"
 #include "content/send_rows.h"
 #include "content/supe_body.h"
 #include "content/updaters.h"
 
 #include "panel_link/panel_commands.h"
 #include "panel_link/panel_kinds.h"
-#include "platform/debug_texts.h"
 #include "platform/panel_link_api.h"
 #include "platform/program_state.h"
 #include "platform/progress_log.h"
@@ -15,22 +15,31 @@ namespace {
 const QString supeFailure =
     QStringLiteral("Impossibile completare l'aggiornamento del pannello Superenalotto");
 const QString crlf = QStringLiteral("\r\n");
+// What the user is told a refused command was.
+constexpr int DataCommandPosition = 1;
+constexpr int ClosingCommandPosition = 2;
 } // namespace
 
-UpdateOutcome UpdateSupe(QuibContext &ctx, const QString &kindCode)
+UpdateOutcome UpdateSupe(QuibContext &ctx, const QString &supeText, const QString &kindCode)
 {
-    const SupeData data = ReadSupeData(ctx.dbg.text(DebugBox::rtfSupe));
+    const SupeData data = ReadSupeData(supeText);
     if (!data.found)
         return UpdateOutcome::NothingToDo;
     const QString letter = SupeLetter(ctx.state.gstrAddrPanel);
     const SupeLayout layout = supeLayoutFor(ctx.state.gstrSupeVersion);
     const QString body = BuildSupeBody(data, layout, amountWidth(kindCode));
-    const QString closing = supeClosingCommand(letter);
+    const QString closing = BuildEndRow(letter);
     if (SendRows::listingOnly(ctx)) {
         SendRows::listLines(ctx, {body, closing});
         return UpdateOutcome::Listed;
     }
-    if (!ctx.link.OpenPort())
+    // Half a Superenalotto draw on the panel is worse than the old one: send nothing.
+    if (!SupeFieldsComplete(data, layout)) {
+        SendRows::reportRefusedRow(ctx, DataCommandPosition, supeFailure, QString());
+        ctx.log.append(crlf);
+        return UpdateOutcome::Failed;
+    }
+    if (!SendRows::openPort(ctx))
         return UpdateOutcome::Failed;
 
     const PanelDraw panel =
@@ -41,12 +50,12 @@ UpdateOutcome UpdateSupe(QuibContext &ctx, const QString &kindCode)
     const DrawDecision decision = decideDraw(panel.draw, data.draw, data.month);
     if (decision == DrawDecision::StoreAndWrite) {
         ctx.log.append(QStringLiteral("Aggiornamento Superenalotto con memorizzazione...") + crlf);
-        commands.append({1, supeStoreCommand(letter, body)});
+        commands.append({DataCommandPosition, supeStoreCommand(letter, body)});
     } else if (decision == DrawDecision::Rewrite) {
         ctx.log.append(QStringLiteral("Aggiornamento Superenalotto senza memorizzazione...") + crlf);
-        commands.append({1, supeRewriteCommand(letter, body)});
+        commands.append({DataCommandPosition, supeRewriteCommand(letter, body)});
     }
-    commands.append({2, closing});
+    commands.append({ClosingCommandPosition, closing});
     const bool written = SendRows::sendCommands(ctx, commands, supeFailure, QString());
     ctx.log.append(crlf);
     ctx.link.ClosePort();

@@ -14,16 +14,16 @@ enum class UpdateOutcome {
     Failed,      // refused or incomplete data, a refused row, or the port could not be opened
 };
 
-// The Lotto draw results (rtfEstr).
-UpdateOutcome UpdateEstr(QuibContext &ctx);
+// The Lotto draw results from their data text.
+UpdateOutcome UpdateEstr(QuibContext &ctx, const QString &estrText);
 // The history-store commands of the panel's kind, before a newer draw is written.
 void StoreDrawHistory(QuibContext &ctx);
 // Writes rows 0 to wheelCount + 1 of the draw table, replacing the end row for the kinds
 // that take "WY00E"; true when every row was acknowledged.
 bool SendDrawRows(QuibContext &ctx, QStringList &rows, int wheelCount);
 
-// The Lotto late numbers (rtfRita).
-UpdateOutcome UpdateRita(QuibContext &ctx);
+// The Lotto late numbers from their data text.
+UpdateOutcome UpdateRita(QuibContext &ctx, const QString &ritaText);
 
-// The Superenalotto results (rtfSupe) for a panel of the given kind code.
-UpdateOutcome UpdateSupe(QuibContext &ctx, const QString &kindCode);
+// The Superenalotto results from their data text, for a panel of the given kind code.
+UpdateOutcome UpdateSupe(QuibContext &ctx, const QString &supeText, const QString &kindCode);

@@ -97,8 +97,13 @@ QString PanelLink::Transact(const QString &command, int timeoutMs)
     m_salvaged.clear();
 
     const QByteArray bytes = command.toLatin1();
-    if (m_port.isOpen())
+    if (m_port.isOpen()) {
+        // Only bytes that arrive after the command may answer it: a reply that came after an
+        // earlier time-out, or while the port was closed, would count for the wrong command.
+        m_port.clear(QSerialPort::Input);
+        m_port.readAll();
         m_port.write(bytes.contains("\r\n") ? bytes : bytes + "\r\n");
+    }
     const QString port = QString::number(m_portNumber >= 0 ? m_portNumber : int(m_state.gbytComPort));
     m_dbg.append(DebugBox::rtfCOM, port + QStringLiteral("-> ") + command + QStringLiteral("\r\n"));
 

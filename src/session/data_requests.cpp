@@ -16,19 +16,24 @@
 
 namespace {
 
-bool boxForWord(const QString &word, DebugBox *box)
+// Where the reply to a request word is kept and shown.
+struct DataSlot
 {
-    if (word == QLatin1String("Estr"))
-        *box = DebugBox::rtfEstr;
-    else if (word == QLatin1String("Rita"))
-        *box = DebugBox::rtfRita;
-    else if (word == QLatin1String("Supe"))
-        *box = DebugBox::rtfSupe;
-    else if (word == QLatin1String("MSG"))
-        *box = DebugBox::txtMsg;
-    else
-        return false;
-    return true;
+    const char *word;
+    QString DataTexts::*text;
+    DebugBox box;
+};
+
+const DataSlot *slotForWord(const QString &word)
+{
+    static const DataSlot table[] = {{"Estr", &DataTexts::estr, DebugBox::rtfEstr},
+                                     {"Rita", &DataTexts::rita, DebugBox::rtfRita},
+                                     {"Supe", &DataTexts::supe, DebugBox::rtfSupe},
+                                     {"MSG", &DataTexts::msg, DebugBox::txtMsg}};
+    for (const DataSlot &slot : table)
+        if (word == QLatin1String(slot.word))
+            return &slot;
+    return nullptr;
 }
 
 QString stateText(int state)
@@ -97,29 +102,44 @@ QUrl DataRequests::bannerUrl() const
 
 void DataRequests::RequestDataSets(const QString &kindCode)
 {
-    if (m_ctx.state.gblnDebugMode && m_ctx.dbg.isChecked(DebugOption::chkDbgUseLocalFiles))
+    IDebugTexts &dbg = m_ctx.dbg;
+    m_texts = {dbg.text(DebugBox::rtfEstr), dbg.text(DebugBox::rtfRita), dbg.text(DebugBox::rtfSupe),
+               dbg.text(DebugBox::txtMsg)};
+    if (m_ctx.state.gblnDebugMode && dbg.isChecked(DebugOption::chkDbgUseLocalFiles))
         return;
     for (const QString &word : dataRequestWords(kindCode)) {
-        const QString reply = m_fetch.fetchText(requestUrl(word));
-        DebugBox box;
-        if (boxForWord(word, &box))
-            m_ctx.dbg.setText(box, reply);
+        const DataSlot *slot = slotForWord(word);
+        if (!slot)
+            continue;
+        const FetchResult reply = m_fetch.get(requestUrl(word), WebFetch::TextLimit);
+        const QString shown = reply.ok ? decodeWebText(reply.body) : QString();
+        // The panel gets the bytes the service sent; the message is only ever read by people.
+        m_texts.*slot->text = slot->box == DebugBox::txtMsg ? shown : QString::fromLatin1(reply.body);
+        dbg.setText(slot->box, shown);
     }
 }
 
-bool DataRequests::DataLooksValid()
+bool DataLooksValid(const DataTexts &texts)
 {
-    return m_ctx.dbg.text(DebugBox::rtfEstr).toUpper().contains(QLatin1String("VENEZIA")) ||
-           m_ctx.dbg.text(DebugBox::rtfSupe).toUpper().contains(QLatin1String("CONCORSO"));
+    return texts.estr.toUpper().contains(QLatin1String("VENEZIA")) ||
+           texts.supe.toUpper().contains(QLatin1String("CONCORSO"));
+}
+
+void DataRequests::emptyDataSets()
+{
+    m_texts.estr.clear();
+    m_texts.rita.clear();
+    m_texts.supe.clear();
+    m_ctx.dbg.setText(DebugBox::rtfEstr, QString());
+    m_ctx.dbg.setText(DebugBox::rtfRita, QString());
+    m_ctx.dbg.setText(DebugBox::rtfSupe, QString());
 }
 
 void DataRequests::onTransferState(int state)
 {
     QString text = stateText(state);
     if (state == 11) {
-        m_ctx.dbg.setText(DebugBox::rtfEstr, QString());
-        m_ctx.dbg.setText(DebugBox::rtfRita, QString());
-        m_ctx.dbg.setText(DebugBox::rtfSupe, QString());
+        emptyDataSets();
         text = QStringLiteral("errore (") + QString::number(m_fetch.responseCode()) + QStringLiteral(" : ") +
                m_fetch.responseText() + QLatin1Char(')');
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/data_texts.h"
 #include "platform/web_fetch.h"
 
 #include <QObject>
@@ -12,6 +13,10 @@ class SettingsStore;
 // The data-service base address: the "ServiceBase" setting, else the build's default.
 QString serviceBase(SettingsStore &settings);
 
+// True when the texts hold data: "VENEZIA" in the Lotto text or "CONCORSO" in the
+// Superenalotto text, both upper-cased.
+bool DataLooksValid(const DataTexts &texts);
+
 // The requests to the data service: the data sets of a panel kind, the data check, the
 // transfer states in the status bar, and the banner with its link.
 class DataRequests : public QObject
@@ -20,8 +25,12 @@ class DataRequests : public QObject
 public:
     explicit DataRequests(QuibContext &ctx, QObject *parent = nullptr);
 
+    // Takes the debug window's texts as the session's own, then replaces those the kind needs
+    // by downloads (unless local data are in use); the window shows what was taken.
     void RequestDataSets(const QString &kindCode);
-    bool DataLooksValid();
+    // What RequestDataSets took; a failed transfer empties the three data sets.
+    const DataTexts &texts() const { return m_texts; }
+    bool DataLooksValid() const { return ::DataLooksValid(m_texts); }
     void ShowBanner();
     void onTransferState(int state);
 
@@ -35,6 +44,9 @@ public:
     WebFetch &fetch() { return m_fetch; }
 
 private:
+    void emptyDataSets();
+
     QuibContext &m_ctx;
     WebFetch m_fetch;
+    DataTexts m_texts;
 };

@@ -106,7 +106,7 @@ UpdateSession::Result UpdateSession::run()
         result.updatersOk = runUpdaters(kindCode);
         log.append(QStringLiteral("Fine aggiornamento pannello.") + CRLF);
         if (m_messageLabel)
-            m_messageLabel(m_ctx.dbg.text(DebugBox::txtMsg).left(MessageLabelLength));
+            m_messageLabel(m_requests.texts().msg.left(MessageLabelLength));
     }
 
     if (!m_cancelled)
@@ -130,14 +130,15 @@ bool UpdateSession::runUpdaters(const QString &kindCode)
         if (outcome == UpdateOutcome::Failed)
             ok = false;
     };
+    const DataTexts &texts = m_requests.texts();
     if (kind->runEstr && !m_cancelled)
-        track(UpdateEstr(ctx));
+        track(UpdateEstr(ctx, texts.estr));
     if (kind->runRita && !m_cancelled)
-        track(UpdateRita(ctx));
+        track(UpdateRita(ctx, texts.rita));
     const bool supe = kind->runSupe == SupeUpdate::Always ||
                       (kind->runSupe == SupeUpdate::IfVersionKnown && !m_ctx.state.gstrSupeVersion.isEmpty());
     if (supe && !m_cancelled)
-        track(UpdateSupe(ctx, kindCode));
+        track(UpdateSupe(ctx, texts.supe, kindCode));
     return ok && !m_cancelled;
 }
 

@@ -268,8 +268,10 @@ void MainWindow::btnDownload_Click()
     // The session's waits keep handling events, so a second press can arrive mid-session.
     if (m_running || !m_updateRunner)
         return;
+    // The session owns its port: the chooser waits, as the button does.
     m_running = true;
     btnDownload->setEnabled(false);
+    cmbCOM->setEnabled(false);
     struct Restore
     {
         MainWindow *window;
@@ -277,6 +279,7 @@ void MainWindow::btnDownload_Click()
         {
             window->m_running = false;
             window->btnDownload->setEnabled(true);
+            window->cmbCOM->setEnabled(true);
         }
     } restore{this};
     m_updateRunner();
@@ -297,7 +300,7 @@ void MainWindow::btnHelp_Click()
 void MainWindow::cmbCOM_Click(int index)
 {
     const int port = cmbCOM->itemText(index).toInt();
-    if (port < 1 || port > 255)
+    if (m_running || port < 1 || port > 255)
         return;
     m_state.gbytComPort = quint8(port);
     cmbCOM->setVisible(false);

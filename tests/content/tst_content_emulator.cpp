@@ -75,7 +75,7 @@ void TestContentEmulator::estrStoresAndWritesTheNewDraw()
     Session s(panel);
     s.dbg.setText(DebugBox::rtfEstr, estrText());
 
-    QCOMPARE(UpdateEstr(s.ctx), UpdateOutcome::Written);
+    QCOMPARE(UpdateEstr(s.ctx, s.dbg.text(DebugBox::rtfEstr)), UpdateOutcome::Written);
     QCOMPARE(panel.transcriptLines(), escapedAll(QStringList{"SLRDE", "SLWZE"} + estrRows()));
     QCOMPARE(s.log.text(), "Concorso sul pannello Lotto: N°123 del 06/02" + crlf +
                                "Dati prelevati del concorso N°124 del 13/02" + crlf +
@@ -93,7 +93,7 @@ void TestContentEmulator::estrStopsAtTheRowThePanelRefuses()
     Session s(panel);
     s.dbg.setText(DebugBox::rtfEstr, estrText());
 
-    QCOMPARE(UpdateEstr(s.ctx), UpdateOutcome::Failed);
+    QCOMPARE(UpdateEstr(s.ctx, s.dbg.text(DebugBox::rtfEstr)), UpdateOutcome::Failed);
     QCOMPARE(panel.transcriptLines(), escapedAll(QStringList{"SLRDE", "SLWZE"} + estrRows().mid(0, 3)));
     QVERIFY(s.log.text().endsWith("invio estrazione attuale in corso ..Errore alla riga  2" + crlf));
     QCOMPARE(s.dialogs.messages,
@@ -108,7 +108,7 @@ void TestContentEmulator::ritaWritesTheLateNumbers()
     QVERIFY2(panel.isReady(), qPrintable(panel.errorText()));
     Session s(panel);
 
-    QCOMPARE(UpdateRita(s.ctx), UpdateOutcome::Written);
+    QCOMPARE(UpdateRita(s.ctx, s.dbg.text(DebugBox::rtfRita)), UpdateOutcome::Written);
     QStringList rows;
     for (int i = 1; i <= 11; ++i)
         rows << QStringLiteral("SLWT%1  %1 1%1 %1 1%1 %1 1%1 E").arg(i, 2, 10, QLatin1Char('0'));
@@ -126,7 +126,7 @@ void TestContentEmulator::supeStoresTheNewDraw()
                   QString(DebugDefaults::supeText())
                       .replace(QStringLiteral("Concorso:00"), QStringLiteral("Concorso:101")));
 
-    QCOMPARE(UpdateSupe(s.ctx, QStringLiteral("05")), UpdateOutcome::Written);
+    QCOMPARE(UpdateSupe(s.ctx, s.dbg.text(DebugBox::rtfSupe), QStringLiteral("05")), UpdateOutcome::Written);
     const QStringList transcript = panel.transcriptLines();
     QCOMPARE(
         transcript,

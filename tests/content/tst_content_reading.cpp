@@ -24,8 +24,8 @@ private slots:
     void estrTable();
     void estrTableStopsAtRefusedDate();
     void ritaTable();
-    void firstIncompleteWheelRow_data();
-    void firstIncompleteWheelRow();
+    void firstBadRow_data();
+    void firstBadRow();
     void drawReply_data();
     void drawReply();
     void decideDraw_data();
@@ -337,31 +337,52 @@ void TestContentReading::ritaTable()
     QVERIFY(!ReadRitaTable(u"data:2010/12/31", "L").found);
 }
 
-void TestContentReading::firstIncompleteWheelRow_data()
+void TestContentReading::firstBadRow_data()
 {
-    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<bool>("lotto"); // the draw table, else the late numbers
+    QTest::addColumn<QString>("text");
     QTest::addColumn<int>("row");
 
-    const QStringList full = estrTestRows("SLWD 000 31 12 E");
-    QTest::newRow("a full table is complete") << full << 0;
-    QStringList noDate = full;
-    noDate[0].clear();
-    QTest::newRow("the date row is not a wheel row") << noDate << 0;
-    QStringList missing = full;
-    missing[8].clear();
-    QTest::newRow("a missing wheel line") << missing << 8;
-    QStringList refused = full;
-    refused[11] = "ERROR";
-    refused[5].clear();
-    QTest::newRow("the first bad wheel counts") << refused << 5;
-    QTest::newRow("a table cut short is incomplete") << full.mid(0, 4) << 4;
+    const QString estr = DebugDefaults::estrText();
+    const QString rita = DebugDefaults::ritaText();
+    QTest::newRow("the local draw text can be sent whole") << true << estr << -1;
+    QTest::newRow("a draw without its date line stops at the date row")
+        << true << QString(estr).remove("data:2010/12/31\r\n") << 0;
+    QTest::newRow("a month that is not a number stops at the date row")
+        << true << QString(estr).replace("2010/12/31", "2010/x2/31") << 0;
+    QTest::newRow("a draw number that is not a number stops at the date row")
+        << true << QString(estr).replace("estrazione:00", "estrazione:12a") << 0;
+    QTest::newRow("a draw without a draw number has the placeholder, a number")
+        << true << QString(estr).remove("estrazione:00\r\n") << -1;
+    QTest::newRow("a missing wheel line") << true << QString(estr).remove("Roma:8,8,8,8,8\r\n") << 8;
+    QTest::newRow("a refused wheel") << true << QString(estr).replace("Bari:1,1,1,1,1", "Bari:1,2") << 1;
+    QTest::newRow("a field that is not a number")
+        << true << QString(estr).replace("Napoli:6,6,6,6,6", "Napoli:6,6,x,6,6") << 6;
+    QTest::newRow("a sixth field leaves the fifth not a number")
+        << true << QString(estr).replace("Genova:4,4,4,4,4", "Genova:4,4,4,4,4,4") << 4;
+    QTest::newRow("an empty field is not a number")
+        << true << QString(estr).replace("Torino:9,9,9,9,9", "Torino:9,,9,9,9") << 9;
+    QTest::newRow("blanks around numbers are not part of them")
+        << true << QString(estr).replace("Roma:8,8,8,8,8", "Roma: 4, 14 ,24,34,84 ") << -1;
+    QTest::newRow("the first bad wheel counts")
+        << true
+        << QString(estr).replace("Nazionale:11,11,11,11,11", "Nazionale:1").remove("Milano:5,5,5,5,5\r\n")
+        << 5;
+    QTest::newRow("the local late numbers can be sent whole") << false << rita << -1;
+    QTest::newRow("late numbers without a wheel")
+        << false << QString(rita).remove("Bari:1,101,1,101,1,101\r\n") << 1;
+    QTest::newRow("a delay that is not a number")
+        << false << QString(rita).replace("Roma:8,108,8,108,8,108", "Roma:8,1O8,8,108,8,108") << 8;
+    QTest::newRow("blanks around late numbers are not part of them")
+        << false << QString(rita).replace("Roma:8,108,8,108,8,108", "Roma: 8 , 108,8,108,8,108 ") << -1;
 }
 
-void TestContentReading::firstIncompleteWheelRow()
+void TestContentReading::firstBadRow()
 {
-    QFETCH(QStringList, rows);
+    QFETCH(bool, lotto);
+    QFETCH(QString, text);
     QFETCH(int, row);
-    QCOMPARE(::firstIncompleteWheelRow(rows), row);
+    QCOMPARE(lotto ? ReadEstrTable(text, "L").firstBadRow : ReadRitaTable(text, "L").firstBadRow, row);
 }
 
 void TestContentReading::drawReply_data()

@@ -1,5 +1,6 @@
 // Numbers as digit text, amounts, and the Superenalotto data body in its three layouts.
 #include "content/numbers.h"
+#include "content/row_builders.h"
 #include "content/supe_body.h"
 #include "platform/debug_texts.h"
 
@@ -74,7 +75,8 @@ void TestContentSupe::amountDigits_data()
     QTest::newRow("fifty cents read as 0 are zero") << "0,50" << false << "0";
     QTest::newRow("a negative amount is zero") << "-5,00" << false << "0";
     QTest::newRow("a point reads as the decimal point") << "1.234" << true << "1234";
-    QTest::newRow("a fraction after the point is positive") << "0.5" << true << "05";
+    QTest::newRow("a fraction after the point is positive") << "0.5" << true << "5";
+    QTest::newRow("leading zeros are not part of the amount") << "0000000012,34" << true << "1234";
     QTest::newRow("a second point ends the number") << "0.0.5" << false << "0";
     QTest::newRow("blanks are ignored") << " 1 2" << true << "12";
     QTest::newRow("a plus sign is read") << "+7" << true << "7";
@@ -274,8 +276,8 @@ void TestContentSupe::commands()
     QCOMPARE(SupeLetter(""), QString(""));
     QCOMPARE(supeStoreCommand("J", "b\r\nE"), QString("SJW N0 b\r\nE"));
     QCOMPARE(supeRewriteCommand("", "b\r\nE"), QString("SW 00 b\r\nE"));
-    QCOMPARE(supeClosingCommand("J"), QString("SJWME"));
-    QCOMPARE(supeClosingCommand(""), QString("SWME"));
+    QCOMPARE(BuildEndRow("J"), QString("SJWME"));
+    QCOMPARE(BuildEndRow(""), QString("SWME"));
 }
 
 QTEST_APPLESS_MAIN(TestContentSupe)

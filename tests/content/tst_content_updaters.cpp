@@ -51,10 +51,10 @@ QString estrText(const QString &draw, const QString &date)
 UpdateOutcome run(Fixture &f, const QString &updater)
 {
     if (updater == "Estr")
-        return UpdateEstr(f.ctx);
+        return UpdateEstr(f.ctx, f.dbg.text(DebugBox::rtfEstr));
     if (updater == "Rita")
-        return UpdateRita(f.ctx);
-    return UpdateSupe(f.ctx, "03");
+        return UpdateRita(f.ctx, f.dbg.text(DebugBox::rtfRita));
+    return UpdateSupe(f.ctx, f.dbg.text(DebugBox::rtfSupe), "03");
 }
 
 DebugBox boxOf(const QString &updater)
@@ -168,7 +168,7 @@ void TestContentUpdaters::estrDrawComparison()
     Fixture f;
     f.dbg.setText(DebugBox::rtfEstr, estrText(draw, date));
     f.answer({{"SLRDE", reply}});
-    const UpdateOutcome outcome = UpdateEstr(f.ctx);
+    const UpdateOutcome outcome = UpdateEstr(f.ctx, f.dbg.text(DebugBox::rtfEstr));
 
     QStringList expected{"SLRDE"};
     QString log =
@@ -226,7 +226,7 @@ void TestContentUpdaters::estrHistoryByKind()
     f.dbg.setText(DebugBox::rtfEstr, estrText("124", "2016/12/13"));
     // History replies are not looked at: a refusal there changes nothing.
     f.answer({{"SLRDE", "P1231312OK"}, {"SLWNE", "ERROR"}, {"SLWZE", ""}});
-    QCOMPARE(UpdateEstr(f.ctx), UpdateOutcome::Written);
+    QCOMPARE(UpdateEstr(f.ctx, f.dbg.text(DebugBox::rtfEstr)), UpdateOutcome::Written);
     QCOMPARE(f.link.commands(), QStringList{"SLRDE"} + history + estrRows("SLWD 124 13 12 E", endRow));
     for (int i = 0; i < timeouts.size(); ++i)
         QCOMPARE(f.link.sent[1 + i].timeoutMs, timeouts[i]);
@@ -254,7 +254,7 @@ void TestContentUpdaters::estrRefusedRow()
     f.state.gstrPanelNumber = "0100000001";
     const QStringList rows = estrRows("SLWD 000 31 12 E", "SLWME");
     f.answer({{"SLRDE", "P0003112OK"}, {rows[row], reply}});
-    QCOMPARE(UpdateEstr(f.ctx), UpdateOutcome::Failed);
+    QCOMPARE(UpdateEstr(f.ctx, f.dbg.text(DebugBox::rtfEstr)), UpdateOutcome::Failed);
 
     QCOMPARE(f.link.commands(), QStringList{"SLRDE"} + rows.mid(0, row + 1));
     QVERIFY(f.log.text().endsWith("invio estrazione attuale in corso " + QString(row, QLatin1Char('.')) +
@@ -293,7 +293,7 @@ void TestContentUpdaters::estrIncompleteTable()
 
     Fixture f;
     f.dbg.setText(DebugBox::rtfEstr, text);
-    QCOMPARE(UpdateEstr(f.ctx), UpdateOutcome::Failed);
+    QCOMPARE(UpdateEstr(f.ctx, f.dbg.text(DebugBox::rtfEstr)), UpdateOutcome::Failed);
     QVERIFY(f.link.sent.isEmpty());
     QCOMPARE(f.link.opens, 0);
     QCOMPARE(f.log.text(), "Errore alla riga  " + QString::number(row) + crlf);
@@ -305,7 +305,7 @@ void TestContentUpdaters::estrDateRefused()
 {
     Fixture f;
     f.dbg.setText(DebugBox::rtfEstr, "Bari:1,2\r\ndata:13-02-2016\r\nRoma:1\r\n" + DebugDefaults::estrText());
-    QCOMPARE(UpdateEstr(f.ctx), UpdateOutcome::Failed);
+    QCOMPARE(UpdateEstr(f.ctx, f.dbg.text(DebugBox::rtfEstr)), UpdateOutcome::Failed);
     QCOMPARE(f.dialogs.messages, (QStringList{"ERRORE: dati insufficienti sulla ruota n.01!",
                                               "ERRORE: formato data non riconosciuto!"}));
     QCOMPARE(f.link.opens, 0);
@@ -314,7 +314,7 @@ void TestContentUpdaters::estrDateRefused()
 
     Fixture g;
     g.dbg.setText(DebugBox::rtfEstr, QString(DebugDefaults::estrText()).replace("2010/12/31", "02/2016"));
-    QCOMPARE(UpdateEstr(g.ctx), UpdateOutcome::Failed);
+    QCOMPARE(UpdateEstr(g.ctx, g.dbg.text(DebugBox::rtfEstr)), UpdateOutcome::Failed);
     QCOMPARE(g.dialogs.messages, QStringList{"ERRORE: formato data non riconosciuto!"});
     QCOMPARE(g.link.opens, 0);
 }
@@ -328,7 +328,8 @@ void TestContentUpdaters::estrListing()
     f.dbg.setText(
         DebugBox::rtfEstr,
         QString(DebugDefaults::estrText()).replace("Bari:1,1,1,1,1", "Bari:1").remove("Roma:8,8,8,8,8\r\n"));
-    QCOMPARE(UpdateEstr(f.ctx), UpdateOutcome::Failed); // the refused wheel was reported
+    QCOMPARE(UpdateEstr(f.ctx, f.dbg.text(DebugBox::rtfEstr)),
+             UpdateOutcome::Failed); // the refused wheel was reported
     QStringList rows = estrRows("SLWD 000 31 12 E", "SLWME");
     rows[1] = "ERROR";
     rows[8].clear();
@@ -340,7 +341,7 @@ void TestContentUpdaters::estrListing()
     Fixture h;
     h.state.gblnDebugMode = true;
     h.state.writeToPanel = false;
-    QCOMPARE(UpdateEstr(h.ctx), UpdateOutcome::Listed);
+    QCOMPARE(UpdateEstr(h.ctx, h.dbg.text(DebugBox::rtfEstr)), UpdateOutcome::Listed);
     QCOMPARE(h.log.text(), "(scrivo qui anziché sul pannello)" + crlf +
                                estrRows("SLWD 000 31 12 E", "SLWME").join(crlf) + crlf);
     QCOMPARE(h.link.opens, 0);
@@ -348,7 +349,7 @@ void TestContentUpdaters::estrListing()
     // Debug mode alone still writes to the panel.
     Fixture g;
     g.state.gblnDebugMode = true;
-    QCOMPARE(UpdateEstr(g.ctx), UpdateOutcome::Written);
+    QCOMPARE(UpdateEstr(g.ctx, g.dbg.text(DebugBox::rtfEstr)), UpdateOutcome::Written);
     QCOMPARE(g.link.sent.size(), 1 + 13); // "OK" to the query reads as draw 0, the same as "00"
 }
 
@@ -356,7 +357,7 @@ void TestContentUpdaters::ritaHappyPath()
 {
     Fixture f;
     f.answer({});
-    QCOMPARE(UpdateRita(f.ctx), UpdateOutcome::Written);
+    QCOMPARE(UpdateRita(f.ctx, f.dbg.text(DebugBox::rtfRita)), UpdateOutcome::Written);
     QCOMPARE(f.link.commands(), ritaRows());
     for (const FakePanelLink::Sent &s : f.link.sent)
         QCOMPARE(s.timeoutMs, 2000);
@@ -381,7 +382,7 @@ void TestContentUpdaters::ritaRefusedRow()
     Fixture f;
     const QStringList rows = ritaRows();
     f.answer({{rows[row - 1], "ERROR"}});
-    QCOMPARE(UpdateRita(f.ctx), UpdateOutcome::Failed);
+    QCOMPARE(UpdateRita(f.ctx, f.dbg.text(DebugBox::rtfRita)), UpdateOutcome::Failed);
     QCOMPARE(f.link.commands(), rows.mid(0, row));
     QCOMPARE(f.log.text(),
              QString(row - 1, QLatin1Char('.')) + "Errore alla riga  " + QString::number(row) + crlf);
@@ -395,7 +396,7 @@ void TestContentUpdaters::ritaIncompleteTable()
 {
     Fixture f;
     f.dbg.setText(DebugBox::rtfRita, "Roma:8,108,8,108,8,108\r\nBari:1,2,3\r\n");
-    QCOMPARE(UpdateRita(f.ctx), UpdateOutcome::Failed);
+    QCOMPARE(UpdateRita(f.ctx, f.dbg.text(DebugBox::rtfRita)), UpdateOutcome::Failed);
     QCOMPARE(f.link.opens, 0);
     QVERIFY(f.link.sent.isEmpty());
     QCOMPARE(f.log.text(), "Errore alla riga  1" + crlf);
@@ -412,7 +413,7 @@ void TestContentUpdaters::ritaListing()
     f.state.writeToPanel = false;
     f.state.gstrAddrPanel = "J";
     f.dbg.setText(DebugBox::rtfRita, "Roma:8,108,8,108,8,108");
-    QCOMPARE(UpdateRita(f.ctx), UpdateOutcome::Listed);
+    QCOMPARE(UpdateRita(f.ctx, f.dbg.text(DebugBox::rtfRita)), UpdateOutcome::Listed);
     QStringList rows(12);
     rows[7] = "SJWT08  08 108 08 108 08 108 E";
     rows[11] = "SJWME";
@@ -479,7 +480,7 @@ void TestContentUpdaters::supeDrawComparison()
                                          .replace("Concorso:00", "Concorso:" + draw)
                                          .replace("Mese:12", "Mese:" + month));
     f.answer({{"SJR00E", reply}});
-    const UpdateOutcome outcome = UpdateSupe(f.ctx, "03");
+    const UpdateOutcome outcome = UpdateSupe(f.ctx, f.dbg.text(DebugBox::rtfSupe), "03");
 
     const QString body =
         QString(supeBody2016).replace(0, 7, QString(draw).rightJustified(3, '0') + "31" + month);
@@ -511,7 +512,7 @@ void TestContentUpdaters::supeOldFirmwareWithoutLetter()
     f.state.gstrAddrPanel.clear();
     f.state.gstrSupeVersion.clear();
     f.answer({{"SJR01E", "0003112OK"}});
-    QCOMPARE(UpdateSupe(f.ctx, "40"), UpdateOutcome::Written);
+    QCOMPARE(UpdateSupe(f.ctx, f.dbg.text(DebugBox::rtfSupe), "40"), UpdateOutcome::Written);
     const QString body = "0003112\r\n11 22 33 44 55 66 77\r\n06655544433\r\n00005144433\r\n00005544433\r\n"
                          "00000044433\r\n00000003322\r\nE";
     QCOMPARE(f.link.commands(), (QStringList{"SJR01E", "SW 00 " + body, "SWME"}));
@@ -548,7 +549,7 @@ void TestContentUpdaters::supeRefused()
         const bool refuse = refused == "data" ? command.startsWith("SJW N0 ") : command == refused;
         return refuse ? QStringLiteral("ERROR") : QStringLiteral("OK");
     };
-    QCOMPARE(UpdateSupe(f.ctx, "05"), UpdateOutcome::Failed);
+    QCOMPARE(UpdateSupe(f.ctx, f.dbg.text(DebugBox::rtfSupe), "05"), UpdateOutcome::Failed);
     QCOMPARE(f.link.sent.size(), sent);
     QVERIFY2(f.log.text().endsWith(logEnd + crlf), qPrintable(f.log.text()));
     QCOMPARE(f.dialogs.messages,
@@ -562,7 +563,7 @@ void TestContentUpdaters::supeListing()
     Fixture f;
     f.state.gblnDebugMode = true;
     f.state.writeToPanel = false;
-    QCOMPARE(UpdateSupe(f.ctx, "05"), UpdateOutcome::Listed);
+    QCOMPARE(UpdateSupe(f.ctx, f.dbg.text(DebugBox::rtfSupe), "05"), UpdateOutcome::Listed);
     QCOMPARE(f.log.text(), "(scrivo qui anziché sul pannello)" + crlf + supeBody2016 + crlf + "SJWME" + crlf);
     QCOMPARE(f.link.opens, 0);
     QVERIFY(f.link.sent.isEmpty());
@@ -615,7 +616,7 @@ void TestContentUpdaters::portFails()
     QCOMPARE(run(f, updater), UpdateOutcome::Failed);
     QCOMPARE(f.link.opens, 1);
     QVERIFY(f.link.sent.isEmpty());
-    QVERIFY(f.log.text().isEmpty());
+    QCOMPARE(f.log.text(), "Impossibile aprire la porta COM5: nessun dato inviato." + crlf);
     QVERIFY(f.dialogs.messages.isEmpty());
 }
 

@@ -102,6 +102,33 @@ struct PanelOnCom3
     UpdateCommand quib;
 };
 
+// The sample data folder with one data set replaced.
+class DataFolder
+{
+public:
+    DataFolder(const QString &word, const QByteArray &text)
+    {
+        const QDir sample(DataServiceFixture::sampleDir());
+        for (const QString &name : sample.entryList(QDir::Files))
+            QFile::copy(sample.filePath(name), m_dir.filePath(name));
+        QFile file(m_dir.filePath(word + QStringLiteral(".txt")));
+        m_ok = m_dir.isValid() && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               file.write(text) == text.size();
+    }
+    bool isValid() const { return m_ok; }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_ok = false;
+};
+
+QByteArray sampleText(const QString &word)
+{
+    QFile file(DataServiceFixture::sampleDir() + QLatin1Char('/') + word + QStringLiteral(".txt"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestUpdateCommand : public QObject
@@ -117,6 +144,8 @@ private slots:
     void serviceDown();
     void refusedRowStopsOnlyItsUpdater();
     void unplugDuringTheDrawRows();
+    void malformedDataSets_data();
+    void malformedDataSets();
 };
 
 void TestUpdateCommand::lottoAndSuperenalottoPanelFoundAtOnce()
@@ -308,14 +337,90 @@ void TestUpdateCommand::unplugDuringTheDrawRows()
     QVERIFY(run.finished);
     const QString lotto = lottoDrawLines + historyLine +
                           QStringLiteral("invio estrazione attuale in corso ...Errore alla riga  3") + crlf;
-    // The later updaters find no port to open and end silently.
-    QCOMPARE(run.out, sessionStart + dataSent + lotto + sessionEnd);
+    // The later updaters find no port to open and say so.
+    const QString noPort = QStringLiteral("Impossibile aprire la porta COM3: nessun dato inviato.") + crlf;
+    QCOMPARE(run.out, sessionStart + dataSent + lotto + noPort + noPort + sessionEnd);
     QCOMPARE(run.err,
              QStringLiteral("Quib: Impossibile completare l'aggiornamento del pannello Estrazioni\n"));
     QCOMPARE(run.exitCode, 1);
     // A spinning error handler would burn the whole wait; a sound one hardly any CPU.
     QVERIFY2(run.cpuSeconds < 0.5 * double(run.wallMs) / 1000.0,
              qPrintable(QStringLiteral("cpu %1 s over %2 ms").arg(run.cpuSeconds).arg(run.wallMs)));
+}
+
+void TestUpdateCommand::malformedDataSets_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("sent"); // after the identification, as the transcript shows them
+    QTest::addColumn<QString>("logLine");  // a line the progress log must hold
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<int>("exitCode");
+
+    const QString estrFailure =
+        QStringLiteral("Quib: Impossibile completare l'aggiornamento del pannello Estrazioni\n");
+    const QStringList draw = QStringList{"SLRDE", "SLWZE"} + sampleDrawRows("SLWY00E");
+    const QStringList supe{"SJR00E", "SJW N0 " + supeBody2016, "SJWME"};
+
+    QTest::newRow("a draw without its date line sends nothing of the draw")
+        << "Estr" << QByteArray(sampleText("Estr")).replace("data:2024/03/16\r\n", "")
+        << sampleLateRows() + supe << "Errore alla riga  0" << estrFailure << 1;
+    QStringList blanks = draw;
+    blanks[2 + 8] = "SLWR08  04 14 24 34 84 E";
+    QTest::newRow("blanks around the numbers of a wheel are not part of them")
+        << "Estr" << QByteArray(sampleText("Estr")).replace("Roma:85,12,50,34,7", "Roma: 4, 14 ,24,34,84 ")
+        << blanks + sampleLateRows() + supe << "invio estrazione attuale in corso ............." << QString()
+        << 0;
+    QTest::newRow("a wheel that is not all numbers sends nothing of the draw")
+        << "Estr" << QByteArray(sampleText("Estr")).replace("Roma:85,12,50,34,7", "Roma:85,12,5O,34,7")
+        << sampleLateRows() + supe << "Errore alla riga  8" << estrFailure << 1;
+    QTest::newRow("a refused wheel replaced by a later line is still a failure")
+        << "Estr"
+        << "Bari:1,2\r\n" + sampleText("Estr") << draw + sampleLateRows() + supe
+        << "invio estrazione attuale in corso ............."
+        << QStringLiteral("Quib: ERRORE: dati insufficienti sulla ruota n.01!\n") << 1;
+    QTest::newRow("late numbers with a delay missing send none of them")
+        << "Rita"
+        << QByteArray(sampleText("Rita")).replace("Roma:90,118,46,84,28,73", "Roma:90,118,46,84,28,")
+        << draw + supe << "Errore alla riga  8"
+        << QStringLiteral("Quib: Impossibile completare l'aggiornamento del pannello Ritardatari\n") << 1;
+    QTest::newRow("leading zeros are not part of an amount")
+        << "Supe" << QByteArray(sampleText("Supe")).replace("premio4:356,12", "premio4:0000000356,12")
+        << draw + sampleLateRows() + supe << "Aggiornamento Superenalotto con memorizzazione..." << QString()
+        << 0;
+    QTest::newRow("a Superenalotto draw without its Superstar sends nothing of it")
+        << "Supe" << QByteArray(sampleText("Supe")).replace("Superstar:23\r\n", "") << draw + sampleLateRows()
+        << "Errore alla riga  1"
+        << QStringLiteral("Quib: Impossibile completare l'aggiornamento del pannello Superenalotto\n") << 1;
+}
+
+void TestUpdateCommand::malformedDataSets()
+{
+    QFETCH(QString, word);
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, sent);
+    QFETCH(QString, logLine);
+    QFETCH(QString, err);
+    QFETCH(int, exitCode);
+
+    DataFolder data(word, text);
+    QVERIFY(data.isValid());
+    EmulatorFixture panel(behind);
+    DataServiceFixture service({"--data", data.path()});
+    QVERIFY2(panel.isReady() && service.isReady(), qPrintable(panel.errorText() + service.errorText()));
+    UpdateCommand quib;
+    quib.settings = {
+        {"Settings/COMport", "3"}, {"Settings/AddrPanel", "L"}, {"Settings/ServiceBase", service.base()}};
+    quib.ports[3] = panel.slavePath();
+
+    const UpdateRun run = quib.run();
+    QVERIFY(run.finished);
+    QCOMPARE(panel.transcriptLines().mid(0, 3), (QStringList{"SLPE", "SLVE", "SJVE"}));
+    QCOMPARE(panel.transcriptLines().mid(3), sent);
+    QVERIFY2(run.out.split(crlf).contains(logLine), qPrintable(run.out));
+    QVERIFY(run.out.endsWith(sessionEnd));
+    QCOMPARE(run.err, err);
+    QCOMPARE(run.exitCode, exitCode);
 }
 
 QTEST_GUILESS_MAIN(TestUpdateCommand)

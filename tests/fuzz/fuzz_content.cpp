@@ -142,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     require(estr.rows.size() == RowTableSize, "the draw table changed size");
     if (estr.found && !estr.dateRefused)
         require(estr.rows.last() == BuildEndRow(s.addr), "the draw end row");
-    firstIncompleteWheelRow(estr.rows);
+    require(estr.firstBadRow >= -1 && estr.firstBadRow <= 11, "the first bad draw row");
     const RitaTable rita = ReadRitaTable(s.text, s.addr);
     require(rita.rows.size() == RowTableSize && rita.rows.first().isEmpty(), "the late table");
 

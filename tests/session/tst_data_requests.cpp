@@ -224,11 +224,7 @@ void TestDataRequests::dataLooksValid()
     QFETCH(QString, supe);
     QFETCH(bool, valid);
 
-    Seams s;
-    s.dbg.setText(DebugBox::rtfEstr, estr);
-    s.dbg.setText(DebugBox::rtfRita, rita);
-    s.dbg.setText(DebugBox::rtfSupe, supe);
-    QCOMPARE(DataRequests(s.ctx).DataLooksValid(), valid);
+    QCOMPARE(DataLooksValid(DataTexts{estr, rita, supe, QString()}), valid);
 }
 
 void TestDataRequests::errorMidway_data()
