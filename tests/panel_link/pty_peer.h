@@ -23,14 +23,19 @@ struct PtyPeer
         ready = line.open(&error);
         QObject::connect(&line, &PtyLine::received, &line, [this](const QByteArray &bytes) {
             const bool first = received.isEmpty();
+            const qsizetype endsBefore = received.count("\r\n");
             received += bytes;
-            if (!first)
-                return;
             const qint64 now = line.nowNs();
-            for (const Piece &piece : std::as_const(answer))
-                line.send(piece.bytes, now + qint64(piece.atMs) * 1'000'000);
-            if (hangUpAtMs >= 0)
-                QTimer::singleShot(hangUpAtMs, Qt::PreciseTimer, &line, [this] { line.hangUp(); });
+            if (first) {
+                for (const Piece &piece : std::as_const(answer))
+                    line.send(piece.bytes, now + qint64(piece.atMs) * 1'000'000);
+                if (hangUpAtMs >= 0)
+                    QTimer::singleShot(hangUpAtMs, Qt::PreciseTimer, &line, [this] { line.hangUp(); });
+            }
+            // Later commands, counted by their line ends, get the answers scripted for them.
+            for (qsizetype n = endsBefore; n < received.count("\r\n"); ++n)
+                for (const Piece &piece : answers.value(n))
+                    line.send(piece.bytes, now + qint64(piece.atMs) * 1'000'000);
         });
     }
 
@@ -39,6 +44,7 @@ struct PtyPeer
     PtyLine line;
     bool ready = false;
     QByteArray received;
-    QList<Piece> answer;
+    QList<Piece> answer;         // to the first bytes received
+    QList<QList<Piece>> answers; // to the n-th command (0-based), after its CR LF arrived
     int hangUpAtMs = -1;
 };

@@ -153,6 +153,45 @@ private slots:
         QCOMPARE(rig.trafficLog(), QStringLiteral("3-> SLPE\r\n3<- P0588000204OK\r\n"));
     }
 
+    // A reply that comes after its time-out must not answer the command after it, whether the
+    // port stayed open (rows) or was closed and opened again (identification).
+    void aLateReplyNeverAnswersTheNextCommand_data()
+    {
+        QTest::addColumn<bool>("reopen");
+        QTest::addColumn<QByteArray>("lateReply");
+        QTest::addColumn<Pieces>("nextReply");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("identification: a late number is not the version")
+            << true << QByteArray("P0588000204OK") << Pieces{} << QString();
+        QTest::newRow("identification: the next reply is its own")
+            << true << QByteArray("P0588000204OK") << Pieces{{50, "V2005092205OK"}} << "V2005092205OK";
+        QTest::newRow("rows: a late OK does not hide the next row's ERROR")
+            << false << QByteArray("OK") << Pieces{{50, "ERROR"}} << "ERROR";
+        QTest::newRow("rows: a late OK does not acknowledge a row the panel ignores")
+            << false << QByteArray("OK") << Pieces{} << QString();
+    }
+    void aLateReplyNeverAnswersTheNextCommand()
+    {
+        QFETCH(bool, reopen);
+        QFETCH(QByteArray, lateReply);
+        QFETCH(Pieces, nextReply);
+        QFETCH(QString, expected);
+        PtyPeer peer;
+        QVERIFY(peer.ready);
+        peer.answers = {{{reopen ? 700 : 300, lateReply}}, nextReply}; // after a 500 or a 200 ms time-out
+        LinkRig rig(peer.path());
+        if (reopen) {
+            QCOMPARE(rig.link.TransactOnce(QStringLiteral("SLPE")), QString()); // 500 ms
+            QTest::qWait(400); // the late reply arrives while the port is closed
+            QCOMPARE(rig.link.TransactOnce(QStringLiteral("SLVE")), expected);
+        } else {
+            QVERIFY(rig.link.OpenPort());
+            QCOMPARE(rig.link.Transact(QStringLiteral("SLWR01  01 01 01 01 01 E"), 200), QString());
+            QTest::qWait(300); // the late reply is waiting in the input
+            QCOMPARE(rig.link.Transact(QStringLiteral("SLWR02  02 02 02 02 02 E"), 400), expected);
+        }
+    }
+
     void unopenablePortGivesNoComWithoutLogOrPause()
     {
         LinkRig rig(QStringLiteral("/nonexistent/quib-serial"));
