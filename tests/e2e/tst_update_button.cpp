@@ -4,11 +4,14 @@
 #include "data_service_fixture.h"
 #include "emulator_fixture.h"
 
+#include "debug/debug_window_access.h"
+#include "debug/frm_vars.h"
 #include "session/session_parts.h"
 #include "shell/main_window.h"
 #include "shell/quib_app.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
@@ -79,6 +82,7 @@ private slots:
     void init();
     void aClickRunsOneSessionWithTheButtonDisabled();
     void closingMidSessionEndsItCleanly();
+    void windowsUsedMidSessionChangeNothingItSends();
 
 private:
     void configure(const QString &device, const QString &base);
@@ -219,6 +223,54 @@ void TestUpdateButton::closingMidSessionEndsItCleanly()
                  .value(QStringLiteral("Settings/COMport"))
                  .toString(),
              QStringLiteral("3"));
+}
+
+// The debug window closed (and so made again with its test data) and another port picked
+// while the download runs: the panel still gets the download, on the port the session found.
+void TestUpdateButton::windowsUsedMidSessionChangeNothingItSends()
+{
+    EmulatorFixture panel({"--lotto-draw", "032/14/03", "--supe-draw", "032/14/03"});
+    QVERIFY2(panel.isReady(), qPrintable(panel.errorText()));
+    DataServiceFixture service({"--delay", "700", "--fault-word", "Supe"});
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
+    configure(panel.slavePath(), service.base());
+
+    QuibApp quib;
+    quib.StartUp();
+    MainWindow &window = quib.mainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    bool acted = false;
+    bool chooserWaited = false;
+    QTimer midDownload;
+    midDownload.setInterval(20);
+    connect(&midDownload, &QTimer::timeout, &window, [&] {
+        if (acted || !service.logLines().join(QLatin1Char('\n')).contains(QLatin1String("what=Supe")))
+            return;
+        acted = true;
+        QTest::mouseClick(window.lblQuibVersion, Qt::RightButton, Qt::ControlModifier);
+        if (frmVars *vars = quib.debugWindow().existing())
+            vars->close();
+        window.ShowPortList();
+        chooserWaited = !window.cmbCOM->isEnabled();
+        emit window.cmbCOM->activated(6); // "7", as a pick from the list would
+    });
+    midDownload.start();
+    QTest::mouseClick(window.btnDownload, Qt::LeftButton);
+    midDownload.stop();
+
+    QVERIFY(acted);
+    QVERIFY(chooserWaited);
+    const QStringList sent = panel.transcriptLines();
+    QVERIFY2(sent.contains(QStringLiteral("SLWR01  61 20 47 02 84 E")), qPrintable(sent.join('|')));
+    QVERIFY2(sent.contains(QStringLiteral("SLWT01  17 098 53 087 06 074 E")), qPrintable(sent.join('|')));
+    QVERIFY(!sent.contains(QStringLiteral("SLWT01  01 101 01 101 01 101 E"))); // the test data
+    QCOMPARE(sent.constLast(), QStringLiteral("SJWME"));
+    QCOMPARE(m_boxes, QStringList());
+    QVERIFY2(window.text().endsWith(QStringLiteral("Fine aggiornamento pannello.\r\n")),
+             qPrintable(window.text()));
+    QCOMPARE(quib.state().gbytComPort, quint8(3));
+    QVERIFY(window.cmbCOM->isEnabled());
 }
 
 QTEST_MAIN(TestUpdateButton)
