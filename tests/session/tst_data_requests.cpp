@@ -75,6 +75,8 @@ private slots:
     void serviceBaseSetting_data();
     void serviceBaseSetting();
     void messageInWindows1252();
+    void replyFramingAndBytes_data();
+    void replyFramingAndBytes();
     void serviceFolderPerPanel();
     void cancelAllEndsTheRequests();
     void bannerShownWithLink();
@@ -463,6 +465,39 @@ void TestDataRequests::messageInWindows1252()
 }
 
 // The data service's subfolder named after a panel number overrides the file for that panel.
+void TestDataRequests::replyFramingAndBytes_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::newRow("a reply with its length") << QStringList{};
+    QTest::newRow("a reply that ends when the connection closes") << QStringList{"--no-length"};
+}
+
+// One request per data set whatever ends the reply; the panel's copy holds the bytes the
+// service sent (0x80 to 0x9F included), the debug window a decoded one.
+void TestDataRequests::replyFramingAndBytes()
+{
+    QFETCH(QStringList, faults);
+    QTemporaryDir data;
+    QByteArray estr = sample(QStringLiteral("Estr.txt"));
+    estr.replace("data:2024/03/16", "data:2024/03/16\x80\x81\x9f\xe0");
+    QVERIFY(writeFiles(data, {{"Estr.txt", estr},
+                              {"Rita.txt", sample(QStringLiteral("Rita.txt"))},
+                              {"Supe.txt", sample(QStringLiteral("Supe.txt"))},
+                              {"MSG.txt", sample(QStringLiteral("MSG.txt"))}}));
+    DataServiceFixture service(QStringList{"--data", data.path()} + faults);
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
+    Seams s(service.base());
+    DataRequests requests(s.ctx);
+    requests.RequestDataSets(QStringLiteral("05"));
+
+    QCOMPARE(service.logLines(), (QStringList{requestLine("Estr"), requestLine("Rita"), requestLine("Supe"),
+                                              requestLine("MSG")}));
+    QCOMPARE(requests.texts().estr.toLatin1(), estr);
+    QCOMPARE(requests.texts().supe.toLatin1(), sample(QStringLiteral("Supe.txt")));
+    QCOMPARE(s.dbg.text(DebugBox::rtfEstr), decodeWebText(estr));
+    QCOMPARE(requests.texts().msg, QString::fromUtf8(sample(QStringLiteral("MSG.txt"))));
+}
+
 void TestDataRequests::serviceFolderPerPanel()
 {
     QTemporaryDir data;
