@@ -46,7 +46,7 @@ bool SendDrawRows(QuibContext &ctx, QStringList &rows, int wheelCount)
     return written;
 }
 
-UpdateOutcome UpdateEstr(QuibContext &ctx, const QString &estrText)
+UpdateOutcome UpdateEstr(QuibContext &ctx, const QString &estrText, SameDraw same)
 {
     EstrTable table = ReadEstrTable(estrText, ctx.state.gstrAddrPanel);
     for (const QString &code : table.refusedWheels)
@@ -75,6 +75,12 @@ UpdateOutcome UpdateEstr(QuibContext &ctx, const QString &estrText)
     const PanelDraw panel =
         ParseLottoDrawReply(ctx.link.Transact(PanelCommands::SLRDE, PanelCommands::DrawQueryTimeoutMs));
     SendRows::logDraws(ctx, QStringLiteral("Lotto"), panel, table.draw, table.day, table.month);
+    if (same == SameDraw::Skip && SendRows::showsDraw(panel, table.draw, table.day, table.month)) {
+        SendRows::logAlreadyShown(ctx, QStringLiteral("Estrazione del Lotto"), table.draw, table.day,
+                                  table.month);
+        ctx.link.ClosePort();
+        return UpdateOutcome::AlreadyShown;
+    }
 
     UpdateOutcome outcome = UpdateOutcome::NotNeeded;
     switch (decideDraw(panel.draw, table.draw, table.month)) {

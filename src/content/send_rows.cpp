@@ -1,6 +1,7 @@
 #include "content/send_rows.h"
 
 #include "content/draw_reply.h"
+#include "content/numbers.h"
 
 #include "panel_link/panel_commands.h"
 #include "platform/debug_texts.h"
@@ -72,6 +73,19 @@ void logDraws(QuibContext &ctx, const QString &section, const PanelDraw &panel, 
                    QStringLiteral(" del ") + panel.day + QLatin1Char('/') + panel.month + crlf);
     ctx.log.append(QStringLiteral("Dati prelevati del concorso N°") + draw + QStringLiteral(" del ") + day +
                    QLatin1Char('/') + month + crlf);
+}
+
+bool showsDraw(const PanelDraw &panel, const QString &draw, const QString &day, const QString &month)
+{
+    return !panel.draw.isEmpty() && Numbers::compareLeading(panel.draw, draw) == 0 &&
+           Numbers::compareLeading(panel.day, day) == 0 && Numbers::compareLeading(panel.month, month) == 0;
+}
+
+void logAlreadyShown(QuibContext &ctx, const QString &what, const QString &draw, const QString &day,
+                     const QString &month)
+{
+    ctx.log.append(what + QStringLiteral(" N°") + draw + QStringLiteral(" del ") + day + QLatin1Char('/') +
+                   month + QStringLiteral(" già sul pannello: nulla da inviare.") + crlf);
 }
 
 QList<NumberedCommand> tableRows(const QStringList &rows, int first, int last)

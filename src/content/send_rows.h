@@ -38,6 +38,13 @@ bool sendCommands(QuibContext &ctx, const QList<NumberedCommand> &commands, cons
 void logDraws(QuibContext &ctx, const QString &section, const PanelDraw &panel, const QString &draw,
               const QString &day, const QString &month);
 
+// The panel shows exactly this draw: the same number, day and month, read as numbers.
+bool showsDraw(const PanelDraw &panel, const QString &draw, const QString &day, const QString &month);
+
+// "<what> N°<draw> del <day>/<month> già sul pannello: nulla da inviare."
+void logAlreadyShown(QuibContext &ctx, const QString &what, const QString &draw, const QString &day,
+                     const QString &month);
+
 // Rows first to last of a row table, numbered by their index.
 QList<NumberedCommand> tableRows(const QStringList &rows, int first, int last);
 

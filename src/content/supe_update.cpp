@@ -20,7 +20,7 @@ constexpr int DataCommandPosition = 1;
 constexpr int ClosingCommandPosition = 2;
 } // namespace
 
-UpdateOutcome UpdateSupe(QuibContext &ctx, const QString &supeText, const QString &kindCode)
+UpdateOutcome UpdateSupe(QuibContext &ctx, const QString &supeText, const QString &kindCode, SameDraw same)
 {
     const SupeData data = ReadSupeData(supeText);
     if (!data.found)
@@ -45,6 +45,12 @@ UpdateOutcome UpdateSupe(QuibContext &ctx, const QString &supeText, const QStrin
     const PanelDraw panel =
         ParseSupeDrawReply(ctx.link.Transact(supeDrawQuery(layout), PanelCommands::DrawQueryTimeoutMs));
     SendRows::logDraws(ctx, QStringLiteral("Superenalotto"), panel, data.draw, data.day, data.month);
+    if (same == SameDraw::Skip && SendRows::showsDraw(panel, data.draw, data.day, data.month)) {
+        SendRows::logAlreadyShown(ctx, QStringLiteral("Concorso Superenalotto"), data.draw, data.day,
+                                  data.month);
+        ctx.link.ClosePort();
+        return UpdateOutcome::AlreadyShown;
+    }
 
     QList<SendRows::NumberedCommand> commands;
     const DrawDecision decision = decideDraw(panel.draw, data.draw, data.month);

@@ -7,15 +7,19 @@ struct QuibContext;
 
 // How an updater ended, for callers that want to know (the windows ignore it).
 enum class UpdateOutcome {
-    NothingToDo, // nothing recognised in the text
-    Listed,      // debug mode with writing off: the commands went to the progress log
-    Written,     // every command acknowledged
-    NotNeeded,   // the panel is already newer; what was sent was acknowledged
-    Failed,      // refused or incomplete data, a refused row, or the port could not be opened
+    NothingToDo,  // nothing recognised in the text
+    Listed,       // debug mode with writing off: the commands went to the progress log
+    Written,      // every command acknowledged
+    NotNeeded,    // the panel is already newer; what was sent was acknowledged
+    AlreadyShown, // only when asked: the panel shows this very draw, nothing was sent for it
+    Failed,       // refused or incomplete data, a refused row, or the port could not be opened
 };
 
+// Whether a draw the panel already shows is written again (as always) or left alone.
+enum class SameDraw { Rewrite, Skip };
+
 // The Lotto draw results from their data text.
-UpdateOutcome UpdateEstr(QuibContext &ctx, const QString &estrText);
+UpdateOutcome UpdateEstr(QuibContext &ctx, const QString &estrText, SameDraw same = SameDraw::Rewrite);
 // The history-store commands of the panel's kind, before a newer draw is written.
 void StoreDrawHistory(QuibContext &ctx);
 // Writes rows 0 to wheelCount + 1 of the draw table, replacing the end row for the kinds
@@ -26,4 +30,5 @@ bool SendDrawRows(QuibContext &ctx, QStringList &rows, int wheelCount);
 UpdateOutcome UpdateRita(QuibContext &ctx, const QString &ritaText);
 
 // The Superenalotto results from their data text, for a panel of the given kind code.
-UpdateOutcome UpdateSupe(QuibContext &ctx, const QString &supeText, const QString &kindCode);
+UpdateOutcome UpdateSupe(QuibContext &ctx, const QString &supeText, const QString &kindCode,
+                         SameDraw same = SameDraw::Rewrite);

@@ -27,8 +27,9 @@ public:
     void messageBox(const QString &text) override;
     bool askOkCancel(const QString &prompt, const QString &title) override;
     void beep() override {}
+    // Any other report that is no box: one line on standard error.
+    void writeLine(const QString &text);
 
 private:
-    void writeLine(const QString &text);
     std::FILE *m_err;
 };

@@ -105,6 +105,7 @@ void DataRequests::RequestDataSets(const QString &kindCode)
     IDebugTexts &dbg = m_ctx.dbg;
     m_texts = {dbg.text(DebugBox::rtfEstr), dbg.text(DebugBox::rtfRita), dbg.text(DebugBox::rtfSupe),
                dbg.text(DebugBox::txtMsg)};
+    m_missing.clear();
     if (m_ctx.state.gblnDebugMode && dbg.isChecked(DebugOption::chkDbgUseLocalFiles))
         return;
     for (const QString &word : dataRequestWords(kindCode)) {
@@ -112,6 +113,8 @@ void DataRequests::RequestDataSets(const QString &kindCode)
         if (!slot)
             continue;
         const FetchResult reply = m_fetch.get(requestUrl(word), WebFetch::TextLimit);
+        if (!reply.ok && slot->box != DebugBox::txtMsg)
+            m_missing << word;
         const QString shown = reply.ok ? decodeWebText(reply.body) : QString();
         // The panel gets the bytes the service sent; the message is only ever read by people.
         m_texts.*slot->text = slot->box == DebugBox::txtMsg ? shown : QString::fromLatin1(reply.body);
@@ -142,6 +145,9 @@ void DataRequests::onTransferState(int state)
         emptyDataSets();
         text = QStringLiteral("errore (") + QString::number(m_fetch.responseCode()) + QStringLiteral(" : ") +
                m_fetch.responseText() + QLatin1Char(')');
+        m_ctx.status.showMessage(text);
+        emit transferFailed(text);
+        return;
     }
     m_ctx.status.showMessage(text);
 }

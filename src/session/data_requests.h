@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 struct QuibContext;
@@ -30,10 +31,17 @@ public:
     void RequestDataSets(const QString &kindCode);
     // What RequestDataSets took; a failed transfer empties the three data sets.
     const DataTexts &texts() const { return m_texts; }
+    // The data sets (request words) RequestDataSets asked for and did not get.
+    const QStringList &missingDataSets() const { return m_missing; }
     bool DataLooksValid() const { return ::DataLooksValid(m_texts); }
     void ShowBanner();
     void onTransferState(int state);
 
+signals:
+    // The "errore (code : text)" of a failed transfer, as the status bar shows it.
+    void transferFailed(const QString &text);
+
+public:
     // Base + "/get1.php?what=WORD&ver=VERSION&pwd=NUMBER", the values percent-encoded.
     QUrl requestUrl(const QString &word) const;
     QUrl bannerUrl() const;
@@ -49,4 +57,5 @@ private:
     QuibContext &m_ctx;
     WebFetch m_fetch;
     DataTexts m_texts;
+    QStringList m_missing;
 };

@@ -1,5 +1,7 @@
 #include "session/update_session.h"
 
+#include "content/lotto_tables.h"
+#include "content/supe_body.h"
 #include "content/updaters.h"
 #include "panel_link/panel_kinds.h"
 #include "panel_link/reply.h"
@@ -10,11 +12,33 @@
 #include "platform/status_bar.h"
 #include "session/data_requests.h"
 #include "session/discovery.h"
+#include "session/update_record.h"
+
+#include <QDateTime>
 
 namespace {
 const QString CRLF = QStringLiteral("\r\n");
+const QString interrupted = QStringLiteral("Aggiornamento interrotto.");
 constexpr int MessageLabelLength = 160;
 constexpr int DiscoveryAttempts = 2;
+
+// "N°033 del 16/03", as the progress log names a draw.
+QString drawName(const QString &draw, const QString &day, const QString &month)
+{
+    return QStringLiteral("N°") + draw + QStringLiteral(" del ") + day + QLatin1Char('/') + month;
+}
+
+QString lottoDrawName(const QString &estrText)
+{
+    const EstrTable table = ReadEstrTable(estrText, QString());
+    return drawName(table.draw, table.day, table.month);
+}
+
+QString supeDrawName(const QString &supeText)
+{
+    const SupeData data = ReadSupeData(supeText);
+    return drawName(data.draw, data.day, data.month);
+}
 
 struct RunningFlag
 {
@@ -60,6 +84,8 @@ UpdateSession::Result UpdateSession::RunUpdateSession()
     RunningFlag running(m_running);
     Result result = run();
     result.cancelled = m_cancelled;
+    writeUpdateRecord(m_ctx.settings, result, result.panelFound ? m_ctx.state.gstrPanelNumber : QString(),
+                      QDateTime::currentDateTime());
     return result;
 }
 
@@ -79,8 +105,12 @@ UpdateSession::Result UpdateSession::run()
         m_discovery.FindPanel();
         if (IsPanelNumber(state.gstrPanelNumber))
             break;
+        if (m_cancelled) {
+            log.append(CRLF + interrupted + CRLF);
+            return result;
+        }
         m_ctx.status.bar().setPanelText(QStringLiteral("COM"), QStringLiteral(" NO PANEL "));
-        if (++failedAttempts >= DiscoveryAttempts || m_cancelled) {
+        if (++failedAttempts >= DiscoveryAttempts) {
             log.append(CRLF + QStringLiteral("Impossibile comunicare con il pannello!") + CRLF);
             const QString access = accessProblemLine();
             if (!access.isEmpty())
@@ -96,14 +126,22 @@ UpdateSession::Result UpdateSession::run()
 
     const QString kindCode = state.gstrPanelNumber.left(2);
     m_requests.RequestDataSets(kindCode);
+    result.dataSetsArrived = m_requests.missingDataSets().isEmpty();
 
-    if (!m_requests.DataLooksValid()) {
+    if (m_cancelled) {
+        log.append(interrupted + CRLF);
+    } else if (!m_requests.DataLooksValid()) {
         log.append(QStringLiteral("connessione ad internet non presente...") + CRLF);
     } else {
         result.dataValid = true;
         log.append(QStringLiteral("Dati prelevati...") + CRLF);
         log.append(QStringLiteral("invio al pannello in corso...") + CRLF);
-        result.updatersOk = runUpdaters(kindCode);
+        result.updatersOk = runUpdaters(kindCode, result);
+        if (m_cancelled) {
+            // Whatever went out before, the panel did not get all of it: no "Fine".
+            log.append(interrupted + CRLF);
+            return result;
+        }
         log.append(QStringLiteral("Fine aggiornamento pannello.") + CRLF);
         if (m_messageLabel)
             m_messageLabel(m_requests.texts().msg.left(MessageLabelLength));
@@ -114,7 +152,7 @@ UpdateSession::Result UpdateSession::run()
     return result;
 }
 
-bool UpdateSession::runUpdaters(const QString &kindCode)
+bool UpdateSession::runUpdaters(const QString &kindCode, Result &result)
 {
     // The updaters see the same seams, but their boxes go quiet once the program closes.
     SessionDialogs dialogs(m_ctx.dialogs, m_cancelled);
@@ -126,19 +164,37 @@ bool UpdateSession::runUpdaters(const QString &kindCode)
         return true; // nothing to do for a kind we do not know
 
     bool ok = true;
-    auto track = [&ok](UpdateOutcome outcome) {
+    const auto track = [&](UpdateOutcome outcome, const QString &written) {
         if (outcome == UpdateOutcome::Failed)
             ok = false;
+        else if (outcome == UpdateOutcome::Written)
+            result.written << written;
+        else if (outcome == UpdateOutcome::AlreadyShown)
+            result.skipped << written;
     };
     const DataTexts &texts = m_requests.texts();
-    if (kind->runEstr && !m_cancelled)
-        track(UpdateEstr(ctx, texts.estr));
-    if (kind->runRita && !m_cancelled)
-        track(UpdateRita(ctx, texts.rita));
+    const SameDraw same = m_onlyIfNeeded ? SameDraw::Skip : SameDraw::Rewrite;
+    bool lottoShown = false;
+    if (kind->runEstr && !m_cancelled) {
+        const UpdateOutcome outcome = UpdateEstr(ctx, texts.estr, same);
+        lottoShown = outcome == UpdateOutcome::AlreadyShown;
+        track(outcome, QStringLiteral("Lotto ") + lottoDrawName(texts.estr));
+    }
+    if (kind->runRita && !m_cancelled) {
+        // The late numbers come with the draw: a panel that shows the draw has them.
+        if (lottoShown) {
+            m_ctx.log.append(QStringLiteral("Ritardatari del concorso ") + lottoDrawName(texts.estr) +
+                             QStringLiteral(" già sul pannello: nulla da inviare.") + CRLF);
+            result.skipped << QStringLiteral("Ritardatari");
+        } else {
+            track(UpdateRita(ctx, texts.rita), QStringLiteral("Ritardatari"));
+        }
+    }
     const bool supe = kind->runSupe == SupeUpdate::Always ||
                       (kind->runSupe == SupeUpdate::IfVersionKnown && !m_ctx.state.gstrSupeVersion.isEmpty());
     if (supe && !m_cancelled)
-        track(UpdateSupe(ctx, texts.supe, kindCode));
+        track(UpdateSupe(ctx, texts.supe, kindCode, same),
+              QStringLiteral("Superenalotto ") + supeDrawName(texts.supe));
     return ok && !m_cancelled;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/quib_context.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -20,9 +21,12 @@ public:
     {
         bool panelFound = false;
         bool dataValid = false;
+        bool dataSetsArrived = false; // every data set the kind needs was downloaded (or local)
         bool updatersOk = false;
         bool cancelled = false;
-        bool ok() const { return panelFound && dataValid && updatersOk && !cancelled; }
+        QStringList written; // the draws written, as "Lotto N°033 del 16/03"
+        QStringList skipped; // those the panel already showed (--if-needed)
+        bool ok() const { return panelFound && dataValid && dataSetsArrived && updatersOk && !cancelled; }
     };
 
     UpdateSession(QuibContext &ctx, Discovery &discovery, DataRequests &requests);
@@ -33,12 +37,15 @@ public:
     // Where the first 160 characters of the message go (the main window's lblMsg).
     void setMessageLabel(std::function<void(const QString &)> sink) { m_messageLabel = std::move(sink); }
 
+    // Send nothing for a data set whose draw the panel already shows.
+    void setOnlyIfNeeded(bool on) { m_onlyIfNeeded = on; }
+
     // The program is closing: end every wait at once, show no more boxes, send nothing more.
     void cancel();
 
 private:
     Result run();
-    bool runUpdaters(const QString &kindCode);
+    bool runUpdaters(const QString &kindCode, Result &result);
     QString accessProblemLine() const;
 
     // Passes boxes on unless the session was cancelled (the window may be gone).
@@ -61,4 +68,5 @@ private:
     std::function<void(const QString &)> m_messageLabel;
     bool m_running = false;
     bool m_cancelled = false;
+    bool m_onlyIfNeeded = false;
 };

@@ -1,30 +1,41 @@
 #include "platform/program_state.h"
+#include "shell/command_line.h"
 #include "shell/quib_app.h"
 #include "shell/shown_report.h"
 #include "shell/update_command.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <cstdio>
-#include <cstring>
-#include <memory>
 
 namespace {
-// Our options, and unknown ones (to be refused with a message), must work without a display,
-// so they get no QApplication. Qt's own window options take one dash.
-bool wantsConsole(int argc, char *argv[])
+QStringList argumentList(int argc, char *argv[])
 {
-    for (int i = 1; i < argc; ++i) {
-        const char *arg = argv[i];
-        if (std::strcmp(arg, "--") == 0)
-            return false;
-        if (std::strncmp(arg, "--", 2) == 0 || std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "-?") == 0 ||
-            std::strcmp(arg, "-v") == 0)
-            return true;
-    }
-    return false;
+    QStringList list;
+    for (int i = 0; i < argc; ++i)
+        list << QString::fromLocal8Bit(argv[i]);
+    return list;
+}
+
+// Qt aborts when no display can be reached; say so, and what works without one.
+bool displayReachable(const CommandLine &line)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (!line.platform.isEmpty() || !line.display.isEmpty() || qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return true;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#else
+    Q_UNUSED(line)
+    return true;
+#endif
+}
+
+void printLine(std::FILE *to, const QString &text)
+{
+    std::fputs(qPrintable(text + QLatin1Char('\n')), to);
+    std::fflush(to);
 }
 } // namespace
 
@@ -34,34 +45,40 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("quib"));
     QCoreApplication::setApplicationVersion(ProgramState::versionText());
 
-    std::unique_ptr<QCoreApplication> app;
-    if (wantsConsole(argc, argv))
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    else
-        app = std::make_unique<QApplication>(argc, argv);
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Updates an LED lottery-results panel over a serial line with data from the web service."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption update(QStringLiteral("update"),
-                                    QStringLiteral("Run one update session without any window and exit."));
-    parser.addOption(update);
-    parser.process(*app);
-    if (!parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "quib: unexpected argument '%s'\n",
-                     qPrintable(parser.positionalArguments().constFirst()));
+    const CommandLine line = parseCommandLine(argumentList(argc, argv));
+    switch (line.mode) {
+    case CommandLine::Mode::Help:
+        std::fputs(qPrintable(line.helpText), stdout);
+        return 0;
+    case CommandLine::Mode::Version:
+        printLine(stdout, QStringLiteral("quib ") + ProgramState::versionText());
+        return 0;
+    case CommandLine::Mode::Error:
+        printLine(stderr, QStringLiteral("quib: ") + line.error);
         return 1;
+    case CommandLine::Mode::Update: {
+        QCoreApplication app(argc, argv);
+        return runUpdateCommand(line.ifNeeded);
+    }
+    case CommandLine::Mode::Status: {
+        QCoreApplication app(argc, argv);
+        return runStatusCommand(stdout);
+    }
+    case CommandLine::Mode::ListPorts: // LISTPORTS-MERGE
+        printLine(stderr, QStringLiteral("quib: --list-ports is not built yet"));
+        return 1;
+    case CommandLine::Mode::Windows:
+        break;
     }
 
-    if (parser.isSet(update))
-        return runUpdateCommand();
-    if (!qobject_cast<QApplication *>(app.get()))
+    if (!displayReachable(line)) {
+        printLine(stderr, QStringLiteral("quib: no display to show the window on (DISPLAY is not set); "
+                                         "'quib --update' updates the panel without one."));
         return 1;
-
-    ShownReport shownReport(*app); // bench/run's start-up figure; off without QUIB_REPORT_SHOWN
+    }
+    QApplication app(argc, argv);
+    ShownReport shownReport(app); // bench/run's start-up figure; off without QUIB_REPORT_SHOWN
     QuibApp quib;
     quib.StartUp();
-    return app->exec();
+    return app.exec();
 }

@@ -31,5 +31,7 @@ void QuibApp::StartUp()
         m_session->session.cancel();
         m_session->link.ClosePort();
     });
+    // A signal closes the program as the window's close box does.
+    QObject::connect(&m_signals, &SignalWatcher::terminationRequested, &window, &QWidget::close);
     window.show();
 }

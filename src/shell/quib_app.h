@@ -4,6 +4,7 @@
 #include "platform/program_state.h"
 #include "platform/settings_store.h"
 #include "shell/gui_dialogs.h"
+#include "shell/signal_watcher.h"
 
 #include <memory>
 
@@ -37,4 +38,5 @@ private:
     DebugWindowAccess m_debugWindow;
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<SessionParts> m_session; // after the window: it reports into it
+    SignalWatcher m_signals;
 };

@@ -7,9 +7,13 @@
 #include "platform/status_bar.h"
 #include "session/console_io.h"
 #include "session/session_parts.h"
+#include "session/update_record.h"
+#include "shell/signal_watcher.h"
 #include "shell/start_up.h"
 
-int runUpdateCommand()
+#include <QObject>
+
+int runUpdateCommand(bool onlyIfNeeded)
 {
     ProgramState state;
     SettingsStore settings;
@@ -22,6 +26,14 @@ int runUpdateCommand()
     MemoryDebugTexts dbg;
     NullBannerView banner;
     SessionParts parts(state, log, status, dbg, dialogs, settings, banner);
+    parts.session.setOnlyIfNeeded(onlyIfNeeded);
+    // What the status bar would show of a failed transfer, the only place that tells why.
+    QObject::connect(&parts.requests, &DataRequests::transferFailed, &parts.requests,
+                     [&dialogs](const QString &text) { dialogs.writeLine(QStringLiteral("Quib: ") + text); });
+    // A signal ends the session as closing the window would: after the command in flight.
+    SignalWatcher watcher;
+    QObject::connect(&watcher, &SignalWatcher::terminationRequested, &parts.requests,
+                     [&parts] { parts.session.cancel(); });
 
     const UpdateSession::Result result = parts.session.RunUpdateSession();
 
@@ -29,5 +41,17 @@ int runUpdateCommand()
     parts.link.ClosePort();
     settings.setValue(SettingsKeys::COMport, QString::number(state.gbytComPort));
     settings.sync();
+    if (watcher.received())
+        return 128 + watcher.received();
     return result.ok() ? 0 : 1;
+}
+
+int runStatusCommand(std::FILE *out)
+{
+    SettingsStore settings;
+    const UpdateRecord record = readUpdateRecord(settings);
+    const QByteArray text = formatUpdateRecord(record).toUtf8();
+    std::fwrite(text.constData(), 1, size_t(text.size()), out);
+    std::fflush(out);
+    return record.present && record.ok ? 0 : 1;
 }

@@ -1,5 +1,10 @@
 #pragma once
 
-// `quib --update`: one update session without any window; see the README.
+#include <cstdio>
+
+// `quib --update [--if-needed]`: one update session without any window; see the README.
 // Returns the process exit status. Runs on an existing QCoreApplication.
-int runUpdateCommand();
+int runUpdateCommand(bool onlyIfNeeded);
+
+// `quib --status`: the record of the last session; 0 when it went well, 1 otherwise.
+int runStatusCommand(std::FILE *out);
