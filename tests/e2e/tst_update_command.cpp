@@ -7,7 +7,10 @@
 #include "update_run.h"
 
 #include <QFile>
+#include <QSerialPort>
 #include <QTest>
+
+#include <csignal>
 
 namespace {
 const QString crlf = QStringLiteral("\r\n");
@@ -146,6 +149,12 @@ private slots:
     void unplugDuringTheDrawRows();
     void malformedDataSets_data();
     void malformedDataSets();
+    void aDataSetThatFailedIsAFailure();
+    void aSignalEndsAfterTheCommandInFlight();
+    void ifNeededWritesOnlyWhatIsNew();
+    void aSecondQuibFindsThePortBusy();
+    void commandLineWithoutAnUpdate_data();
+    void commandLineWithoutAnUpdate();
 };
 
 void TestUpdateCommand::lottoAndSuperenalottoPanelFoundAtOnce()
@@ -421,6 +430,202 @@ void TestUpdateCommand::malformedDataSets()
     QVERIFY(run.out.endsWith(sessionEnd));
     QCOMPARE(run.err, err);
     QCOMPARE(run.exitCode, exitCode);
+}
+
+// Kind 05 with the draw refused by the service: the Superenalotto text still passes the data
+// check, the Lotto part sends nothing, and the run says why and fails.
+void TestUpdateCommand::aDataSetThatFailedIsAFailure()
+{
+    EmulatorFixture panel(behind);
+    DataServiceFixture service({"--status", "500", "--fault-word", "Estr"});
+    QVERIFY2(panel.isReady() && service.isReady(), qPrintable(panel.errorText() + service.errorText()));
+    UpdateCommand quib;
+    quib.settings = {
+        {"Settings/COMport", "3"}, {"Settings/AddrPanel", "L"}, {"Settings/ServiceBase", service.base()}};
+    quib.ports[3] = panel.slavePath();
+
+    const UpdateRun run = quib.run();
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QStringLiteral("Quib: errore (500 : Internal Server Error)\n"));
+    QVERIFY2(!run.out.contains(QLatin1String("errore (")), qPrintable(run.out)); // stdout is the log
+    QCOMPARE(run.out, sessionStart + dataSent + lateLine + supeStored + sessionEnd);
+    quib.arguments = {QStringLiteral("--status")};
+    quib.writeSettings = false;
+    const UpdateRun status = quib.run();
+    QCOMPARE(status.exitCode, 1);
+    QVERIFY2(status.out.contains(QLatin1String("Esito: dati incompleti\n")), qPrintable(status.out));
+}
+
+void TestUpdateCommand::aSignalEndsAfterTheCommandInFlight()
+{
+    // Slow replies, so the signal lands while the draw rows go out.
+    PanelOnCom3 rig({"--delay", "150"});
+    QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
+    qsizetype sentAtSignal = -1;
+    const UpdateRun run = rig.quib.run(240000, [&](const QString &out) {
+        if (sentAtSignal < 0 && out.contains(QLatin1String("invio estrazione attuale in corso ..."))) {
+            sentAtSignal = rig.panel.transcriptLines().size();
+            ::kill(pid_t(rig.quib.pid()), SIGTERM);
+        }
+    });
+    QVERIFY(sentAtSignal > 0);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 128 + SIGTERM);
+    QVERIFY2(run.out.endsWith(QStringLiteral("Aggiornamento interrotto.") + crlf), qPrintable(run.out));
+    QVERIFY(!run.out.contains(QLatin1String("Fine aggiornamento pannello.")));
+    // At most the row that was on its way when the signal came; no later updater.
+    const QStringList sent = rig.panel.transcriptLines();
+    QVERIFY2(sent.size() <= sentAtSignal + 1, qPrintable(sent.join(QLatin1Char('|'))));
+    QVERIFY(sent.constLast().startsWith(QLatin1String("SLWR")));
+    QCOMPARE(rig.quib.storedSetting("Settings/COMport"), QStringLiteral("3"));
+    QCOMPARE(run.err, QString());
+}
+
+void TestUpdateCommand::ifNeededWritesOnlyWhatIsNew()
+{
+    EmulatorFixture panel(behind);
+    DataServiceFixture service;
+    QVERIFY2(panel.isReady() && service.isReady(), qPrintable(panel.errorText() + service.errorText()));
+    UpdateCommand quib;
+    quib.settings = {
+        {"Settings/COMport", "3"}, {"Settings/AddrPanel", "L"}, {"Settings/ServiceBase", service.base()}};
+    quib.ports[3] = panel.slavePath();
+    const auto status = [&quib] {
+        const QStringList arguments = quib.arguments;
+        quib.arguments = {QStringLiteral("--status")};
+        quib.writeSettings = false;
+        const UpdateRun run = quib.run();
+        quib.arguments = arguments;
+        quib.writeSettings = true;
+        return run;
+    };
+    quib.arguments = {QStringLiteral("--update"), QStringLiteral("--if-needed")};
+
+    // The panel is one draw behind: everything is written.
+    UpdateRun run = quib.run();
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, sessionStart + dataSent + lottoLines(historyLine) + lateLine + supeStored + sessionEnd);
+    UpdateRun shown = status();
+    QCOMPARE(shown.exitCode, 0);
+    QVERIFY2(
+        shown.out.contains(QStringLiteral("Esito: scritto\nPannello: 0588000204\nScritti: Lotto N°033 del "
+                                          "16/03, Ritardatari, Superenalotto N°33 del 16/03\n")),
+        qPrintable(shown.out));
+
+    // The same data again: identification and the two draw queries, no row.
+    const qsizetype before = panel.transcriptLines().size();
+    run = quib.run();
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(panel.transcriptLines().mid(before), (QStringList{"SLPE", "SLVE", "SJVE", "SLRDE", "SJR00E"}));
+    QCOMPARE(run.out,
+             sessionStart + dataSent +
+                 lines({QStringLiteral("Concorso sul pannello Lotto: N°033 del 16/03"),
+                        QStringLiteral("Dati prelevati del concorso N°033 del 16/03"),
+                        QStringLiteral("Estrazione del Lotto N°033 del 16/03 già sul pannello: nulla da "
+                                       "inviare."),
+                        QStringLiteral("Ritardatari del concorso N°033 del 16/03 già sul pannello: nulla "
+                                       "da inviare."),
+                        QStringLiteral("Concorso sul pannello Superenalotto: N°033 del 16/03"),
+                        QStringLiteral("Dati prelevati del concorso N°33 del 16/03"),
+                        QStringLiteral("Concorso Superenalotto N°33 del 16/03 già sul pannello: nulla da "
+                                       "inviare.")}) +
+                 sessionEnd);
+    shown = status();
+    QCOMPARE(shown.exitCode, 0);
+    QVERIFY2(shown.out.contains(QLatin1String("Esito: nulla di nuovo\n")), qPrintable(shown.out));
+
+    // The service moves on a draw: written again.
+    DataFolder newer(QStringLiteral("Estr"),
+                     QByteArray(sampleText("Estr")).replace("estrazione:33", "estrazione:34"));
+    QVERIFY(newer.isValid());
+    QFile supe(newer.path() + QStringLiteral("/Supe.txt"));
+    QVERIFY(supe.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    supe.write(QByteArray(sampleText("Supe")).replace("Concorso:33", "Concorso:34"));
+    supe.close();
+    DataServiceFixture moved({"--data", newer.path()});
+    QVERIFY(moved.isReady());
+    quib.settings["Settings/ServiceBase"] = moved.base();
+    const qsizetype second = panel.transcriptLines().size();
+    run = quib.run();
+    QCOMPARE(run.exitCode, 0);
+    const QStringList sent = panel.transcriptLines().mid(second);
+    QVERIFY2(sent.contains(QStringLiteral("SLWD 034 16 03 E")), qPrintable(sent.join('|')));
+    QVERIFY(sent.contains(QStringLiteral("SLWME")));
+    QCOMPARE(sent.constLast(), QStringLiteral("SJWME"));
+    shown = status();
+    QVERIFY2(
+        shown.out.contains(QStringLiteral("Scritti: Lotto N°034 del 16/03, Ritardatari, Superenalotto N°34")),
+        qPrintable(shown.out));
+}
+
+// The window holds the port when a scheduled run starts: the run finds it busy, says so and
+// fails, and the panel gets nothing from it.
+void TestUpdateCommand::aSecondQuibFindsThePortBusy()
+{
+    EmulatorFixture panel(behind);
+    DataServiceFixture service;
+    QVERIFY2(panel.isReady() && service.isReady(), qPrintable(panel.errorText() + service.errorText()));
+    QSerialPort window(panel.slavePath());
+    QVERIFY(window.open(QIODevice::ReadWrite));
+    UpdateCommand quib;
+    quib.settings = {
+        {"Settings/COMport", "3"}, {"Settings/AddrPanel", "L"}, {"Settings/ServiceBase", service.base()}};
+    quib.ports[3] = panel.slavePath();
+
+    const UpdateRun run = quib.run();
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(
+        run.out.contains(QStringLiteral("Porta %1 occupata da un altro programma").arg(panel.slavePath())),
+        qPrintable(run.out));
+    QCOMPARE(panel.transcriptLines(), QStringList());
+    QCOMPARE(service.logLines(), QStringList());
+    quib.arguments = {QStringLiteral("--status")};
+    quib.writeSettings = false;
+    const UpdateRun status = quib.run();
+    QCOMPARE(status.exitCode, 1);
+    QVERIFY2(status.out.contains(QLatin1String("Esito: pannello non trovato")), qPrintable(status.out));
+}
+
+void TestUpdateCommand::commandLineWithoutAnUpdate_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("errStart");
+    QTest::newRow("Qt's own platform option with --version")
+        << QStringList{"--platform", "offscreen", "--version"} << 0 << "quib 2.3\n"
+        << "";
+    QTest::newRow("Qt's own style option, one dash, with --version")
+        << QStringList{"-style", "fusion", "--version"} << 0 << "quib 2.3\n"
+        << "";
+    QTest::newRow("an unknown option") << QStringList{"--bogus"} << 1 << ""
+                                       << "quib: Unknown option 'bogus'.";
+    QTest::newRow("--if-needed alone") << QStringList{"--if-needed"} << 1 << ""
+                                       << "quib: --if-needed goes with";
+    QTest::newRow("no display for the window") << QStringList{} << 1 << ""
+                                               << "quib: no display";
+    QTest::newRow("the status before any update")
+        << QStringList{"--status"} << 1 << "Nessun aggiornamento registrato.\n"
+        << "";
+}
+
+void TestUpdateCommand::commandLineWithoutAnUpdate()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, errStart);
+    UpdateCommand quib;
+    quib.arguments = arguments;
+    const UpdateRun run = quib.run(30000);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.out, out);
+    if (errStart.isEmpty())
+        QCOMPARE(run.err, QString());
+    else
+        QVERIFY2(run.err.startsWith(errStart) && run.err.count(QLatin1Char('\n')) == 1, qPrintable(run.err));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateCommand)

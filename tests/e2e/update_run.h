@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -44,6 +45,13 @@ public:
     // The settings the program would find; "Settings/..." and "Ports/..." keys.
     QMap<QString, QString> settings;
     QMap<int, QString> ports;
+    QStringList arguments = {QStringLiteral("--update")};
+    // Written to the settings file before each run; off for a run that must see what the
+    // one before it left there.
+    bool writeSettings = true;
+
+    // The process id of the running program, for a signal; 0 when none runs.
+    qint64 pid() const { return m_pid; }
 
     QString storedSetting(const QString &key) const
     {
@@ -59,7 +67,7 @@ public:
     // onOutput sees the whole standard output so far, each time more arrives.
     UpdateRun run(int timeoutMs = 240000, std::function<void(const QString &)> onOutput = {})
     {
-        {
+        if (writeSettings) {
             QSettings conf(configPath(), QSettings::IniFormat);
             conf.clear();
             for (auto it = settings.cbegin(); it != settings.cend(); ++it)
@@ -95,8 +103,10 @@ public:
                 onOutput(result.out);
         });
         deadline.start(timeoutMs);
-        quib.start(QStringLiteral(QUIB_PATH), {QStringLiteral("--update")});
+        quib.start(QStringLiteral(QUIB_PATH), arguments);
+        m_pid = quib.processId();
         loop.exec();
+        m_pid = 0;
         result.finished = quib.state() == QProcess::NotRunning && quib.error() != QProcess::FailedToStart;
         result.wallMs = clock.elapsed();
         if (!result.finished) {
@@ -118,4 +128,5 @@ public:
 private:
     static double seconds(const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
     QTemporaryDir m_dir;
+    qint64 m_pid = 0;
 };
