@@ -231,6 +231,18 @@ DataServer::Reply DataServer::replyFor(const QByteArray &method, const QByteArra
     return reply;
 }
 
+// As fast as the client takes it: a new block whenever the last one has mostly gone out.
+void DataServer::sendEndlessHeader(QTcpSocket *socket)
+{
+    static const QByteArray block(64 * 1024, 'x');
+    socket->write("HTTP/1.1 200 OK\r\nX-Endless: ");
+    socket->write(block);
+    connect(socket, &QTcpSocket::bytesWritten, socket, [socket] {
+        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < block.size())
+            socket->write(block);
+    });
+}
+
 void DataServer::deliver(QTcpSocket *socket, const Reply &reply, bool faulty)
 {
     QByteArray head =
@@ -244,6 +256,10 @@ void DataServer::deliver(QTcpSocket *socket, const Reply &reply, bool faulty)
 
     const QByteArray body = reply.body;
     auto send = [this, socket, head, body, faulty] {
+        if (faulty && m_options.endlessHeader) {
+            sendEndlessHeader(socket);
+            return;
+        }
         if (faulty && m_options.stall) {
             socket->write(head);
             return; // and nothing more, until the client gives up

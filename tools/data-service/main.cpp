@@ -41,14 +41,18 @@ int main(int argc, char *argv[])
                                       QStringLiteral("BYTES"));
     const QCommandLineOption noLength(QStringLiteral("no-length"),
                                       QStringLiteral("Send no Content-Length; the body ends at the close."));
+    const QCommandLineOption endlessHeader(
+        QStringLiteral("endless-header"),
+        QStringLiteral(
+            "Send the status line, then one header line that never ends, as fast as it is taken."));
     const QCommandLineOption redirect(QStringLiteral("redirect-to"),
                                       QStringLiteral("Answer 302 Found with this Location."),
                                       QStringLiteral("URL"));
     const QCommandLineOption faultWord(QStringLiteral("fault-word"),
                                        QStringLiteral("Inject the faults only for this request word."),
                                        QStringLiteral("WORD"));
-    parser.addOptions(
-        {port, data, log, status, delay, stall, drip, reset, oversize, noLength, redirect, faultWord});
+    parser.addOptions({port, data, log, status, delay, stall, drip, reset, oversize, noLength, endlessHeader,
+                       redirect, faultWord});
     parser.process(app);
 
     auto number = [&parser](const QCommandLineOption &option, qint64 low, qint64 high, qint64 *value) {
@@ -77,6 +81,7 @@ int main(int argc, char *argv[])
     options.reset = parser.isSet(reset);
     options.oversize = oversizeValue;
     options.noLength = parser.isSet(noLength);
+    options.endlessHeader = parser.isSet(endlessHeader);
     options.redirectTo = parser.value(redirect);
     options.faultWord = parser.value(faultWord);
     if (!QDir(options.dataDir).exists()) {
