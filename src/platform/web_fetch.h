@@ -6,9 +6,6 @@
 #include <QString>
 #include <QUrl>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 // What one GET brought: the body, or why it failed (code and text of the "errore" line).
 struct FetchResult
 {
@@ -81,7 +78,6 @@ private:
     void fail(Transfer &t, int code, const QString &text);
     Hop runHop(Transfer &t, const QUrl &url);
 
-    QNetworkAccessManager *m_manager = nullptr;
     QList<Transfer *> m_running;
     int m_deadlineMs = DefaultDeadlineMs;
     bool m_cancelled = false;

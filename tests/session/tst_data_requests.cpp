@@ -1,5 +1,5 @@
 // The data-service requests, the data check, the transfer states and the banner, through
-// the real QNetworkAccessManager against the data service on 127.0.0.1.
+// a real socket against the data service on 127.0.0.1.
 
 #include "data_service_fixture.h"
 #include "fake_panel_link.h"

@@ -252,7 +252,12 @@ void DataServer::deliver(QTcpSocket *socket, const Reply &reply, bool faulty)
         head += "Location: " + reply.location + "\r\n";
     if (!(faulty && m_options.noLength))
         head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-    head += "Connection: close\r\n\r\n";
+    head += "Connection: close\r\n";
+    const QByteArray padName = "X-Pad: ";
+    const qint64 pad = m_options.headerSize - head.size() - padName.size() - 4;
+    if (faulty && pad >= 0)
+        head += padName + QByteArray(pad, 'p') + "\r\n";
+    head += "\r\n";
 
     const QByteArray body = reply.body;
     auto send = [this, socket, head, body, faulty] {
