@@ -80,6 +80,17 @@ WebFetch::~WebFetch()
     cancelAll();
 }
 
+WebFetch::SharedDeadline::SharedDeadline(WebFetch &fetch) : m_fetch(fetch), m_outer(fetch.m_shared)
+{
+    if (!m_fetch.m_shared)
+        m_fetch.m_shared = QDeadlineTimer(m_fetch.m_deadlineMs, Qt::PreciseTimer);
+}
+
+WebFetch::SharedDeadline::~SharedDeadline()
+{
+    m_fetch.m_shared = m_outer;
+}
+
 void WebFetch::cancelAll()
 {
     m_cancelled = true;
@@ -177,13 +188,22 @@ FetchResult WebFetch::get(const QUrl &url, qint64 maxBytes, bool reportStates)
         return {};
     }
 
+    const QString late = QStringLiteral("Operation timed out after %1 s").arg(m_deadlineMs / 1000.0);
+    qint64 waitMs = m_deadlineMs;
+    if (m_shared) {
+        waitMs = qMin(waitMs, m_shared->remainingTime());
+        if (waitMs <= 0) {
+            fail(t, TimedOut, late);
+            return {};
+        }
+    }
+
     m_running.append(&t);
     QTimer deadline;
     deadline.setSingleShot(true);
     deadline.setTimerType(Qt::PreciseTimer);
-    const QString late = QStringLiteral("Operation timed out after %1 s").arg(m_deadlineMs / 1000.0);
     connect(&deadline, &QTimer::timeout, this, [&t, late] { t.abortFor(TimedOut, late); });
-    deadline.start(m_deadlineMs);
+    deadline.start(int(waitMs));
 
     FetchResult result;
     QUrl current = url;

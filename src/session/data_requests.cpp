@@ -99,6 +99,7 @@ void DataRequests::RequestDataSets(const QString &kindCode)
 {
     if (m_ctx.state.gblnDebugMode && m_ctx.dbg.isChecked(DebugOption::chkDbgUseLocalFiles))
         return;
+    const WebFetch::SharedDeadline oneDeadline(m_fetch); // for all of them, not each
     for (const QString &word : dataRequestWords(kindCode)) {
         const QString reply = m_fetch.fetchText(requestUrl(word));
         DebugBox box;
