@@ -37,10 +37,10 @@ QByteArray withoutCr(QByteArray line)
     return line;
 }
 
-// The end of a header block (just past its empty line), or -1.
-qsizetype headEnd(const QByteArray &bytes)
+// The end of a header block (just past its empty line), or -1; the search starts at from.
+qsizetype headEnd(const QByteArray &bytes, qsizetype from)
 {
-    for (qsizetype at = lineEnd(bytes); at >= 0; at = lineEnd(bytes, at + 1)) {
+    for (qsizetype at = lineEnd(bytes, from); at >= 0; at = lineEnd(bytes, at + 1)) {
         const qsizetype next = at + 1;
         if (next < bytes.size() && bytes.at(next) == '\n')
             return next + 1;
@@ -187,14 +187,17 @@ void HttpGet::onSocketError()
 // toward the bound.
 bool HttpGet::parseHead()
 {
-    const qsizetype end = headEnd(m_in);
+    const qsizetype end = headEnd(m_in, m_scanned);
     if (end < 0 || m_headSeen + end > MaxHeaderBytes) {
         if (end >= 0 || m_headSeen + m_in.size() > MaxHeaderBytes)
             fail(ProtocolFailure, headTooLarge());
+        // A header that comes a byte at a time is not searched again from its start.
+        m_scanned = qMax<qsizetype>(0, m_in.size() - 3);
         return false;
     }
     const QList<QByteArray> lines = m_in.left(end).split('\n');
     m_in.remove(0, end);
+    m_scanned = 0;
     m_headSeen += end;
 
     const QByteArray statusLine = withoutCr(lines.first());
@@ -301,14 +304,16 @@ bool HttpGet::parseBody()
         }
         break;
     case Stage::Trailer: {
-        const qsizetype end = lineEnd(m_in);
+        const qsizetype end = lineEnd(m_in, m_scanned);
         if (end < 0 || m_headSeen + end + 1 > MaxHeaderBytes) {
             if (end >= 0 || m_headSeen + m_in.size() > MaxHeaderBytes)
                 fail(ProtocolFailure, headTooLarge());
+            m_scanned = m_in.size();
             return false;
         }
         const bool last = withoutCr(m_in.left(end)).isEmpty();
         m_in.remove(0, end + 1);
+        m_scanned = 0;
         m_headSeen += end + 1;
         if (last)
             m_stage = Stage::Done;

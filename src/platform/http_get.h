@@ -66,6 +66,7 @@ private:
     QTcpSocket *m_socket = nullptr;
     Stage m_stage = Stage::Idle;
     QByteArray m_in;          // received and not yet parsed
+    qsizetype m_scanned = 0;  // of m_in, searched for a line end without finding one
     qsizetype m_headSeen = 0; // header bytes of this reply so far, interim replies included
     QByteArray m_body;
     int m_status = 0;

@@ -126,6 +126,10 @@ void TestWebFetch::sizeLimit_data()
         << QStringList{"--oversize", "100", "--no-length"} << true;
     QTest::newRow("without a length one byte over the limit fails")
         << QStringList{"--oversize", "101", "--no-length"} << false;
+    QTest::newRow("in chunks the limit is counted and exactly the limit passes")
+        << QStringList{"--oversize", "100", "--chunked"} << true;
+    QTest::newRow("in chunks one byte over the limit fails")
+        << QStringList{"--oversize", "101", "--chunked"} << false;
 }
 
 void TestWebFetch::sizeLimit()
@@ -141,6 +145,8 @@ void TestWebFetch::sizeLimit()
     const FetchResult result = fetch.get(estr(service), 100);
     QCOMPARE(result.ok, ok);
     QCOMPARE(result.body.size(), ok ? 100 : 0);
+    if (ok)
+        QCOMPARE(result.body, QByteArray("0123456789abcdefghijklmnopqrstuvwxyz\r\n").repeated(3).left(100));
     QCOMPARE(states(spy).last(), ok ? 12 : 11);
     if (!ok) {
         QCOMPARE(fetch.responseCode(), int(WebFetch::TooLarge));

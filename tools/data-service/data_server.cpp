@@ -250,7 +250,10 @@ void DataServer::deliver(QTcpSocket *socket, const Reply &reply, bool faulty)
     head += "Content-Type: " + reply.contentType + "\r\n";
     if (!reply.location.isEmpty())
         head += "Location: " + reply.location + "\r\n";
-    if (!(faulty && m_options.noLength))
+    const bool chunked = faulty && m_options.chunked;
+    if (chunked)
+        head += "Transfer-Encoding: chunked\r\n";
+    else if (!(faulty && m_options.noLength))
         head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     head += "Connection: close\r\n";
     const QByteArray padName = "X-Pad: ";
@@ -259,7 +262,16 @@ void DataServer::deliver(QTcpSocket *socket, const Reply &reply, bool faulty)
         head += padName + QByteArray(pad, 'p') + "\r\n";
     head += "\r\n";
 
-    const QByteArray body = reply.body;
+    QByteArray body = reply.body;
+    if (chunked) {
+        QByteArray coded;
+        for (qsizetype at = 0; at < body.size(); at += 7) {
+            const QByteArray piece = body.mid(at, 7);
+            coded +=
+                QByteArray::number(piece.size(), 16) + (at == 0 ? ";first" : "") + "\r\n" + piece + "\r\n";
+        }
+        body = coded + "0\r\nX-Trailer: end\r\n\r\n";
+    }
     auto send = [this, socket, head, body, faulty] {
         if (faulty && m_options.endlessHeader) {
             sendEndlessHeader(socket);

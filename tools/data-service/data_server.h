@@ -22,6 +22,7 @@ struct ServiceOptions
     qint64 oversize = -1;       // serve a body of this many bytes instead of the file
     bool noLength = false;      // no Content-Length: the body ends when the connection closes
     qint64 headerSize = 0;      // pad the header block (status line to empty line) to this many bytes
+    bool chunked = false;       // the body in chunks of 7 bytes, with a trailer
     bool endlessHeader = false; // the status line, then one header line that never ends, at full speed
     QString redirectTo;         // answer 302 with this Location
     QString faultWord;

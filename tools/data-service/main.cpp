@@ -49,14 +49,16 @@ int main(int argc, char *argv[])
         QStringLiteral("header-size"),
         QStringLiteral("Pad the header block, status line to empty line, to BYTES bytes."),
         QStringLiteral("BYTES"));
+    const QCommandLineOption chunked(QStringLiteral("chunked"),
+                                     QStringLiteral("Send the body in chunks of 7 bytes, with a trailer."));
     const QCommandLineOption redirect(QStringLiteral("redirect-to"),
                                       QStringLiteral("Answer 302 Found with this Location."),
                                       QStringLiteral("URL"));
     const QCommandLineOption faultWord(QStringLiteral("fault-word"),
                                        QStringLiteral("Inject the faults only for this request word."),
                                        QStringLiteral("WORD"));
-    parser.addOptions({port, data, log, status, delay, stall, drip, reset, oversize, noLength, headerSize,
-                       endlessHeader, redirect, faultWord});
+    parser.addOptions({port, data, log, status, delay, stall, drip, reset, oversize, noLength, chunked,
+                       headerSize, endlessHeader, redirect, faultWord});
     parser.process(app);
 
     auto number = [&parser](const QCommandLineOption &option, qint64 low, qint64 high, qint64 *value) {
@@ -89,6 +91,7 @@ int main(int argc, char *argv[])
     options.noLength = parser.isSet(noLength);
     options.endlessHeader = parser.isSet(endlessHeader);
     options.headerSize = headerSizeValue;
+    options.chunked = parser.isSet(chunked);
     options.redirectTo = parser.value(redirect);
     options.faultWord = parser.value(faultWord);
     if (!QDir(options.dataDir).exists()) {
