@@ -1,9 +1,8 @@
 #include "platform/web_fetch.h"
 
+#include "platform/http_get.h"
+
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QStringDecoder>
 #include <QTimer>
@@ -57,7 +56,7 @@ struct WebFetch::Transfer
     qint64 maxBytes = 0;
     bool reportStates = true;
     int reached = 0;
-    QNetworkReply *reply = nullptr;
+    HttpGet *reply = nullptr;
     QByteArray body;
     int ownCode = 0; // a reason of ours to end the transfer (deadline, size, cancel)
     QString ownText;
@@ -69,7 +68,7 @@ struct WebFetch::Transfer
             ownCode = code;
             ownText = text;
         }
-        if (reply && reply->isRunning())
+        if (reply)
             reply->abort();
     }
 };
@@ -79,6 +78,17 @@ WebFetch::WebFetch(QObject *parent) : QObject(parent) {}
 WebFetch::~WebFetch()
 {
     cancelAll();
+}
+
+WebFetch::SharedDeadline::SharedDeadline(WebFetch &fetch) : m_fetch(fetch), m_outer(fetch.m_shared)
+{
+    if (!m_fetch.m_shared)
+        m_fetch.m_shared = QDeadlineTimer(m_fetch.m_deadlineMs, Qt::PreciseTimer);
+}
+
+WebFetch::SharedDeadline::~SharedDeadline()
+{
+    m_fetch.m_shared = m_outer;
 }
 
 void WebFetch::cancelAll()
@@ -116,15 +126,8 @@ QString WebFetch::fetchText(const QUrl &url)
 // One request of a fetch, waited for until its reply has finished.
 WebFetch::Hop WebFetch::runHop(Transfer &t, const QUrl &url)
 {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    // One connection per request, as the transfer states tell it: connect, ask, disconnect.
-    request.setRawHeader("Connection", "close");
-    // Made at the first fetch, not at start-up: the window should not wait for the network stack.
-    if (!m_manager)
-        m_manager = new QNetworkAccessManager(this);
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(m_manager->get(request));
-    QNetworkReply *r = reply.get();
+    std::unique_ptr<HttpGet, DeleteLater> reply(new HttpGet(url, this));
+    HttpGet *r = reply.get();
     t.reply = r;
     t.body.clear();
 
@@ -133,39 +136,40 @@ WebFetch::Hop WebFetch::runHop(Transfer &t, const QUrl &url)
         if (t.body.size() > t.maxBytes)
             t.abortFor(TooLarge, QStringLiteral("Reply larger than %1 bytes").arg(t.maxBytes));
     };
-    connect(r, &QNetworkReply::socketStartedConnecting, this, [this, &t] { advance(t, 3); });
-    connect(r, &QNetworkReply::requestSent, this, [this, &t] { advance(t, 6); });
-    connect(r, &QNetworkReply::metaDataChanged, this, [this, &t, r] {
+    connect(r, &HttpGet::startedConnecting, this, [this, &t] { advance(t, 3); });
+    connect(r, &HttpGet::requestSent, this, [this, &t] { advance(t, 6); });
+    connect(r, &HttpGet::headersReceived, this, [this, &t, r] {
         advance(t, 7);
-        const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > t.maxBytes)
+        if (r->contentLength() > t.maxBytes)
             t.abortFor(TooLarge, QStringLiteral("Reply larger than %1 bytes").arg(t.maxBytes));
     });
-    connect(r, &QNetworkReply::readyRead, this, take);
+    connect(r, &HttpGet::readyRead, this, take);
+    r->start();
 
     Hop hop;
     if (!r->isFinished()) {
         QPointer<WebFetch> alive(this);
         QEventLoop loop;
-        connect(r, &QNetworkReply::finished, &loop, [&loop] { loop.exit(LoopFinished); });
+        connect(r, &HttpGet::finished, &loop, [&loop] { loop.exit(LoopFinished); });
         const int rc = loop.exec();
         if (!alive) {
-            (void)reply.release(); // the manager, gone with us, took it along
+            (void)reply.release(); // a child of ours, gone with us
             hop.alive = false;
             return hop;
         }
         if (rc != LoopFinished) // the application is quitting
             t.abortFor(Canceled, QStringLiteral("Operation canceled"));
     }
-    if (!t.ownCode && r->error() == QNetworkReply::NoError)
+    if (!t.ownCode && r->error() == 0)
         take();
     t.reply = nullptr;
     r->disconnect(this);
-    hop.status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    hop.reason = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    hop.error = int(r->error());
-    hop.errorText = r->errorString();
-    hop.target = r->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    hop.status = r->status();
+    hop.reason = r->reason();
+    hop.error = r->error();
+    hop.errorText = r->errorText();
+    if (hop.status >= 300 && hop.status < 400)
+        hop.target = QUrl(QString::fromUtf8(r->header("location")));
     return hop;
 }
 
@@ -184,13 +188,22 @@ FetchResult WebFetch::get(const QUrl &url, qint64 maxBytes, bool reportStates)
         return {};
     }
 
+    const QString late = QStringLiteral("Operation timed out after %1 s").arg(m_deadlineMs / 1000.0);
+    qint64 waitMs = m_deadlineMs;
+    if (m_shared) {
+        waitMs = qMin(waitMs, m_shared->remainingTime());
+        if (waitMs <= 0) {
+            fail(t, TimedOut, late);
+            return {};
+        }
+    }
+
     m_running.append(&t);
     QTimer deadline;
     deadline.setSingleShot(true);
     deadline.setTimerType(Qt::PreciseTimer);
-    const QString late = QStringLiteral("Operation timed out after %1 s").arg(m_deadlineMs / 1000.0);
     connect(&deadline, &QTimer::timeout, this, [&t, late] { t.abortFor(TimedOut, late); });
-    deadline.start(m_deadlineMs);
+    deadline.start(int(waitMs));
 
     FetchResult result;
     QUrl current = url;
@@ -219,7 +232,7 @@ FetchResult WebFetch::get(const QUrl &url, qint64 maxBytes, bool reportStates)
             fail(t, hop.status, hop.reason);
             break;
         }
-        if (hop.error != QNetworkReply::NoError) {
+        if (hop.error != 0) {
             fail(t, hop.error, hop.errorText);
             break;
         }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+#include <optional>
 
 // What one GET brought: the body, or why it failed (code and text of the "errore" line).
 struct FetchResult
@@ -58,6 +58,21 @@ public:
     void setDeadlineMs(int ms) { m_deadlineMs = ms; }
     int deadlineMs() const { return m_deadlineMs; }
 
+    // While one lives, the fetches share one deadline of deadlineMs() from its making; once it
+    // has passed, a fetch fails at once as a timed-out one does, sending nothing.
+    class SharedDeadline
+    {
+    public:
+        explicit SharedDeadline(WebFetch &fetch);
+        ~SharedDeadline();
+        SharedDeadline(const SharedDeadline &) = delete;
+        SharedDeadline &operator=(const SharedDeadline &) = delete;
+
+    private:
+        WebFetch &m_fetch;
+        std::optional<QDeadlineTimer> m_outer;
+    };
+
     // Ends every running fetch at once and makes every later one fail at once, until
     // resetCancel(); used when the program closes in the middle of a session.
     void cancelAll();
@@ -81,9 +96,9 @@ private:
     void fail(Transfer &t, int code, const QString &text);
     Hop runHop(Transfer &t, const QUrl &url);
 
-    QNetworkAccessManager *m_manager = nullptr;
     QList<Transfer *> m_running;
     int m_deadlineMs = DefaultDeadlineMs;
+    std::optional<QDeadlineTimer> m_shared;
     bool m_cancelled = false;
     int m_responseCode = 0;
     QString m_responseText;

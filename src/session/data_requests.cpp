@@ -108,6 +108,7 @@ void DataRequests::RequestDataSets(const QString &kindCode)
     m_missing.clear();
     if (m_ctx.state.gblnDebugMode && dbg.isChecked(DebugOption::chkDbgUseLocalFiles))
         return;
+    const WebFetch::SharedDeadline oneDeadline(m_fetch); // for all of them, not each
     for (const QString &word : dataRequestWords(kindCode)) {
         const DataSlot *slot = slotForWord(word);
         if (!slot)

@@ -5,10 +5,13 @@
 #include "debug/plain_text_box.h"
 #include "panel_link/port_mapping.h"
 #include "platform/program_state.h"
+#include "platform/regular_file.h"
 #include "platform/settings_store.h"
+#include "platform/web_fetch.h"
 #include "shell/banner_link.h"
 #include "shell/frm_help.h"
 
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
@@ -432,7 +435,15 @@ void MainWindow::setScanProgress(int port, int total)
 
 bool MainWindow::loadBannerPicture(const QString &path)
 {
-    QImageReader reader(path);
+    // Read through the one bounded, non-blocking reader of the data folder: a FIFO there must
+    // not stop the window from ever appearing.
+    const std::optional<QByteArray> bytes = readRegularFile(path, WebFetch::PictureLimit);
+    if (!bytes)
+        return false;
+    QBuffer buffer;
+    buffer.setData(*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     const QImage image = reader.read();
     if (image.isNull())

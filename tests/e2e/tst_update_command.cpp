@@ -91,7 +91,8 @@ const QStringList behind = {"--lotto-draw", "032/14/03", "--supe-draw", "032/14/
 // A panel under "L" on the remembered COM3, and the sample data service.
 struct PanelOnCom3
 {
-    explicit PanelOnCom3(const QStringList &panelArgs) : panel(panelArgs + behind)
+    explicit PanelOnCom3(const QStringList &panelArgs, const QStringList &serviceArgs = {})
+        : panel(panelArgs + behind), service(serviceArgs)
     {
         quib.settings = {
             {"Settings/COMport", "3"}, {"Settings/AddrPanel", "L"}, {"Settings/ServiceBase", service.base()}};
@@ -145,6 +146,7 @@ private slots:
     void panelKinds_data();
     void panelKinds();
     void serviceDown();
+    void serviceWithAnEndlessHeader();
     void refusedRowStopsOnlyItsUpdater();
     void unplugDuringTheDrawRows();
     void malformedDataSets_data();
@@ -314,6 +316,27 @@ void TestUpdateCommand::serviceDown()
     QCOMPARE(run.out, sessionStart + lines({"connessione ad internet non presente..."}));
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(rig.panel.transcriptLines(), QStringList({"SLPE", "SLVE", "SJVE"}));
+}
+
+// Every reply is one header line that never ends, sent at full speed: each request fails on
+// the header bound, so the run ends as with a service that is down, and CPU stays low.
+void TestUpdateCommand::serviceWithAnEndlessHeader()
+{
+    PanelOnCom3 rig({}, {"--endless-header"});
+    QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
+
+    const int deadlineMs = 60000; // one request's, as quib uses it
+    const UpdateRun run = rig.quib.run(deadlineMs + 10000);
+    QVERIFY2(run.finished, qPrintable(QStringLiteral("still running after %1 ms").arg(run.wallMs)));
+    QVERIFY2(run.cpuSeconds < 5, qPrintable(QStringLiteral("%1 s of CPU").arg(run.cpuSeconds)));
+    QCOMPARE(run.out, sessionStart + lines({"connessione ad internet non presente..."}));
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(rig.panel.transcriptLines(), QStringList({"SLPE", "SLVE", "SJVE"}));
+    // Each request went out and failed on its own; the banner's failure ends the banner step.
+    QStringList sent = requests({"Estr", "Rita", "Supe", "MSG"}, "0588000204");
+    sent.removeLast();
+    QCOMPARE(rig.service.logLines(), sent);
+    qInfo("%lld ms, %.2f s of CPU", run.wallMs, run.cpuSeconds);
 }
 
 void TestUpdateCommand::refusedRowStopsOnlyItsUpdater()

@@ -9,6 +9,7 @@
 #include "shell/frm_help.h"
 #include "shell/main_window.h"
 #include "shell/quib_app.h"
+#include "shell/special_folder.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -25,7 +26,16 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 const QString invitation = QStringLiteral("Premere il pulsante 'Aggiorna pannello' per prelevare i dati da "
@@ -102,6 +112,46 @@ private slots:
     {
         m_app.reset();
         QTest::qWait(0); // let closed windows delete themselves
+    }
+
+    // A FIFO where the banner is kept: the window still comes up, with its own picture.
+    void bannerPathThatIsAFifo()
+    {
+#ifdef Q_OS_UNIX
+        const QString folder = dataFolderPath();
+        QVERIFY(QDir().mkpath(folder));
+        const QString fifo = folder + QStringLiteral("/banner.jpg");
+        QFile::remove(fifo);
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        // If a reader still waits on the FIFO after a few seconds, open it for writing: the
+        // reader gets an empty file, the test goes on, and fails on the note.
+        std::atomic<bool> stop{false}, readerWaited{false};
+        std::thread watchdog([&] {
+            for (int i = 0; i < 400 && !stop; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (i < 300)
+                    continue;
+                const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    readerWaited = true;
+                    ::close(fd);
+                    return;
+                }
+            }
+        });
+
+        MainWindow &w = start();
+        stop = true;
+        watchdog.join();
+        QFile::remove(fifo);
+        QVERIFY2(!readerWaited, "the window waited on the FIFO");
+        QVERIFY(w.isVisible());
+        const auto *imgBanner = child<QLabel>("imgBanner");
+        QVERIFY(imgBanner->isVisible());
+        QVERIFY(!imgBanner->pixmap().isNull()); // the window's own picture
+#else
+        QSKIP("no FIFOs here");
+#endif
     }
 
     void firstRunDefaults()

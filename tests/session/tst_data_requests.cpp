@@ -1,5 +1,5 @@
 // The data-service requests, the data check, the transfer states and the banner, through
-// the real QNetworkAccessManager against the data service on 127.0.0.1.
+// a real socket against the data service on 127.0.0.1.
 
 #include "data_service_fixture.h"
 #include "fake_panel_link.h"
@@ -7,6 +7,7 @@
 
 #include "session/data_requests.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QTcpServer>
 #include <QTest>
@@ -68,6 +69,8 @@ private slots:
     void errorMidway();
     void failureKinds_data();
     void failureKinds();
+    void oneDeadlineForAllRequests_data();
+    void oneDeadlineForAllRequests();
     void transferStateTexts_data();
     void transferStateTexts();
     void requestAddress_data();
@@ -263,7 +266,8 @@ void TestDataRequests::failureKinds_data()
 {
     QTest::addColumn<QStringList>("faults"); // for the word Estr
     QTest::addColumn<QString>("line");
-    QTest::addColumn<int>("errorLines"); // 2 when the message fails as well
+    // 2 when the message fails as well; after a time-out the shared deadline has passed too
+    QTest::addColumn<int>("errorLines");
 
     QTest::newRow("a refused connection")
         << QStringList{"<nothing listens>"} << "errore (1 : Connection refused)" << 2;
@@ -274,11 +278,11 @@ void TestDataRequests::failureKinds_data()
     QTest::newRow("a redirect status without a target")
         << QStringList{"--status", "302"} << "errore (302 : Found)" << 1;
     QTest::newRow("a server that never answers")
-        << QStringList{"--delay", "5000"} << "errore (4 : Operation timed out after 1 s)" << 1;
+        << QStringList{"--delay", "5000"} << "errore (4 : Operation timed out after 1 s)" << 2;
     QTest::newRow("a server that stalls after the headers")
-        << QStringList{"--stall"} << "errore (4 : Operation timed out after 1 s)" << 1;
+        << QStringList{"--stall"} << "errore (4 : Operation timed out after 1 s)" << 2;
     QTest::newRow("a server that trickles the body")
-        << QStringList{"--drip", "10"} << "errore (4 : Operation timed out after 1 s)" << 1;
+        << QStringList{"--drip", "10"} << "errore (4 : Operation timed out after 1 s)" << 2;
     QTest::newRow("a body over 1 MiB")
         << QStringList{"--oversize", "1048577"} << "errore (299 : Reply larger than 1048576 bytes)" << 1;
     QTest::newRow("a body over 1 MiB without a length")
@@ -292,7 +296,8 @@ void TestDataRequests::failureKinds_data()
 }
 
 // Each failure on the word Estr (kind 02): state 11 with its line, the three texts emptied,
-// an empty text stored, and the message request after it still made.
+// an empty text stored, and the message request after it still made unless the deadline
+// they share has passed.
 void TestDataRequests::failureKinds()
 {
     QFETCH(QStringList, faults);
@@ -332,6 +337,52 @@ void TestDataRequests::failureKinds()
         QCOMPARE(s.dbg.text(DebugBox::txtMsg), QString::fromUtf8(sample(QStringLiteral("MSG.txt"))));
     else
         QCOMPARE(s.dbg.text(DebugBox::txtMsg), QString());
+}
+
+void TestDataRequests::oneDeadlineForAllRequests_data()
+{
+    QTest::addColumn<int>("delayMs"); // before each answer
+    QTest::addColumn<int>("deadlineMs");
+    QTest::addColumn<QStringList>("received");
+
+    QTest::newRow("a silent service gets only the first request") << 60000 << 1000 << QStringList{"Estr"};
+    QTest::newRow("a slow service gets the requests up to the one the deadline cuts")
+        << 1000 << 1500 << QStringList{"Estr", "Rita"};
+}
+
+// Kind 05 asks four times; the requests share one deadline. Those it leaves out are never
+// sent and fail as a timed-out one does; the banner after them has a deadline of its own.
+void TestDataRequests::oneDeadlineForAllRequests()
+{
+    QFETCH(int, delayMs);
+    QFETCH(int, deadlineMs);
+    QFETCH(QStringList, received);
+
+    DataServiceFixture service({"--delay", QString::number(delayMs)});
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
+    Seams s(service.base());
+    DataRequests requests(s.ctx);
+    requests.fetch().setDeadlineMs(deadlineMs);
+    QElapsedTimer clock;
+    clock.start();
+
+    requests.RequestDataSets(QStringLiteral("05"));
+    const qint64 sessionMs = clock.elapsed();
+
+    QStringList lines;
+    for (const QString &word : received)
+        lines << requestLine(word);
+    QCOMPARE(service.logLines(), lines);
+    const QString late =
+        QStringLiteral("errore (4 : Operation timed out after %1 s)").arg(deadlineMs / 1000.0);
+    QCOMPARE(s.bar.statTexts.count(late), 4 - received.size() + 1);
+    for (const DebugBox box : {DebugBox::rtfEstr, DebugBox::rtfRita, DebugBox::rtfSupe, DebugBox::txtMsg})
+        QCOMPARE(s.dbg.text(box), QString());
+    QVERIFY(!requests.DataLooksValid());
+    qInfo("the requests took %lld ms for a deadline of %d ms", sessionMs, deadlineMs);
+
+    requests.ShowBanner();
+    QCOMPARE(service.logLines().value(lines.size()), QStringLiteral("GET /lotto/banner.jpg HTTP/1.1"));
 }
 
 void TestDataRequests::transferStateTexts_data()

@@ -1,4 +1,4 @@
-// The one GET through the real QNetworkAccessManager against the data service on 127.0.0.1.
+// The one GET, through a real socket, against the data service on 127.0.0.1.
 
 #include "data_service_fixture.h"
 
@@ -10,7 +10,21 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include <sys/resource.h>
+#include <sys/time.h>
+
 namespace {
+
+// User plus system time of this process, every thread included.
+double cpuSeconds()
+{
+    struct rusage usage
+    {
+    };
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 QList<int> states(const QSignalSpy &spy)
 {
@@ -47,6 +61,9 @@ private slots:
     void redirects_data();
     void redirects();
     void deadlineCoversATricklingServer();
+    void headerBlockBound_data();
+    void headerBlockBound();
+    void endlessHeaderEndsAtTheBound();
     void cancelEndsTheFetchAndLaterOnes();
     void decodeWebText_data();
     void decodeWebText();
@@ -109,6 +126,10 @@ void TestWebFetch::sizeLimit_data()
         << QStringList{"--oversize", "100", "--no-length"} << true;
     QTest::newRow("without a length one byte over the limit fails")
         << QStringList{"--oversize", "101", "--no-length"} << false;
+    QTest::newRow("in chunks the limit is counted and exactly the limit passes")
+        << QStringList{"--oversize", "100", "--chunked"} << true;
+    QTest::newRow("in chunks one byte over the limit fails")
+        << QStringList{"--oversize", "101", "--chunked"} << false;
 }
 
 void TestWebFetch::sizeLimit()
@@ -124,6 +145,8 @@ void TestWebFetch::sizeLimit()
     const FetchResult result = fetch.get(estr(service), 100);
     QCOMPARE(result.ok, ok);
     QCOMPARE(result.body.size(), ok ? 100 : 0);
+    if (ok)
+        QCOMPARE(result.body, QByteArray("0123456789abcdefghijklmnopqrstuvwxyz\r\n").repeated(3).left(100));
     QCOMPARE(states(spy).last(), ok ? 12 : 11);
     if (!ok) {
         QCOMPARE(fetch.responseCode(), int(WebFetch::TooLarge));
@@ -191,6 +214,62 @@ void TestWebFetch::deadlineCoversATricklingServer()
     QCOMPARE(fetch.responseText(), QStringLiteral("Operation timed out after 1 s"));
     QVERIFY(states(spy).contains(7)); // the reply had begun
     QCOMPARE(states(spy).last(), 11);
+}
+
+void TestWebFetch::headerBlockBound_data()
+{
+    QTest::addColumn<int>("headerBytes"); // status line to empty line
+    QTest::addColumn<bool>("ok");
+
+    QTest::newRow("a header block of exactly 64 KiB is read") << 64 * 1024 << true;
+    QTest::newRow("a header block one byte over 64 KiB fails") << 64 * 1024 + 1 << false;
+}
+
+void TestWebFetch::headerBlockBound()
+{
+    QFETCH(int, headerBytes);
+    QFETCH(bool, ok);
+
+    DataServiceFixture service({"--header-size", QString::number(headerBytes)});
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
+    WebFetch fetch;
+    QSignalSpy spy(&fetch, &WebFetch::transferState);
+
+    const FetchResult result = fetch.get(estr(service), WebFetch::TextLimit);
+    QCOMPARE(result.ok, ok);
+    QCOMPARE(result.body, ok ? sample(QStringLiteral("Estr.txt")) : QByteArray());
+    QCOMPARE(states(spy).last(), ok ? 12 : 11);
+    if (!ok) {
+        QCOMPARE(fetch.responseCode(), 399); // as QNetworkReply::ProtocolFailure
+        QCOMPARE(fetch.responseText(), QStringLiteral("Reply header larger than 65536 bytes"));
+        QVERIFY(!states(spy).contains(7)); // no reply was taken
+    }
+}
+
+// A header line that never ends, streamed as fast as it is taken: the fetch fails on the
+// bound, long before the deadline, and the process does not spin while it lasts.
+void TestWebFetch::endlessHeaderEndsAtTheBound()
+{
+    DataServiceFixture service({"--endless-header"});
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
+    WebFetch fetch;
+    fetch.setDeadlineMs(3000);
+    QSignalSpy spy(&fetch, &WebFetch::transferState);
+
+    const double cpuBefore = cpuSeconds();
+    const FetchResult result = fetch.get(estr(service), WebFetch::TextLimit);
+    const double cpu = cpuSeconds() - cpuBefore;
+
+    QVERIFY(!result.ok);
+    QCOMPARE(fetch.responseCode(), 399);
+    QCOMPARE(fetch.responseText(), QStringLiteral("Reply header larger than 65536 bytes"));
+    QCOMPARE(states(spy).last(), 11);
+    QVERIFY2(cpu < 1.0, qPrintable(QStringLiteral("%1 s of CPU").arg(cpu)));
+
+    // The next fetch is not held up behind the hostile one.
+    DataServiceFixture good;
+    QVERIFY2(good.isReady(), qPrintable(good.errorText()));
+    QVERIFY(fetch.get(estr(good), WebFetch::TextLimit).ok);
 }
 
 void TestWebFetch::cancelEndsTheFetchAndLaterOnes()

@@ -231,6 +231,18 @@ DataServer::Reply DataServer::replyFor(const QByteArray &method, const QByteArra
     return reply;
 }
 
+// As fast as the client takes it: a new block whenever the last one has mostly gone out.
+void DataServer::sendEndlessHeader(QTcpSocket *socket)
+{
+    static const QByteArray block(64 * 1024, 'x');
+    socket->write("HTTP/1.1 200 OK\r\nX-Endless: ");
+    socket->write(block);
+    connect(socket, &QTcpSocket::bytesWritten, socket, [socket] {
+        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < block.size())
+            socket->write(block);
+    });
+}
+
 void DataServer::deliver(QTcpSocket *socket, const Reply &reply, bool faulty)
 {
     QByteArray head =
@@ -238,12 +250,33 @@ void DataServer::deliver(QTcpSocket *socket, const Reply &reply, bool faulty)
     head += "Content-Type: " + reply.contentType + "\r\n";
     if (!reply.location.isEmpty())
         head += "Location: " + reply.location + "\r\n";
-    if (!(faulty && m_options.noLength))
+    const bool chunked = faulty && m_options.chunked;
+    if (chunked)
+        head += "Transfer-Encoding: chunked\r\n";
+    else if (!(faulty && m_options.noLength))
         head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-    head += "Connection: close\r\n\r\n";
+    head += "Connection: close\r\n";
+    const QByteArray padName = "X-Pad: ";
+    const qint64 pad = m_options.headerSize - head.size() - padName.size() - 4;
+    if (faulty && pad >= 0)
+        head += padName + QByteArray(pad, 'p') + "\r\n";
+    head += "\r\n";
 
-    const QByteArray body = reply.body;
+    QByteArray body = reply.body;
+    if (chunked) {
+        QByteArray coded;
+        for (qsizetype at = 0; at < body.size(); at += 7) {
+            const QByteArray piece = body.mid(at, 7);
+            coded +=
+                QByteArray::number(piece.size(), 16) + (at == 0 ? ";first" : "") + "\r\n" + piece + "\r\n";
+        }
+        body = coded + "0\r\nX-Trailer: end\r\n\r\n";
+    }
     auto send = [this, socket, head, body, faulty] {
+        if (faulty && m_options.endlessHeader) {
+            sendEndlessHeader(socket);
+            return;
+        }
         if (faulty && m_options.stall) {
             socket->write(head);
             return; // and nothing more, until the client gives up

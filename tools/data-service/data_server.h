@@ -14,14 +14,17 @@ struct ServiceOptions
 {
     QString dataDir;
     QString logPath;
-    int status = 0;        // answer with this HTTP status instead of the file
-    int delayMs = 0;       // wait before answering
-    bool stall = false;    // send the headers, then nothing
-    int dripMs = 0;        // send the body one byte every dripMs
-    bool reset = false;    // send the headers and half the body, then reset the connection
-    qint64 oversize = -1;  // serve a body of this many bytes instead of the file
-    bool noLength = false; // no Content-Length: the body ends when the connection closes
-    QString redirectTo;    // answer 302 with this Location
+    int status = 0;             // answer with this HTTP status instead of the file
+    int delayMs = 0;            // wait before answering
+    bool stall = false;         // send the headers, then nothing
+    int dripMs = 0;             // send the body one byte every dripMs
+    bool reset = false;         // send the headers and half the body, then reset the connection
+    qint64 oversize = -1;       // serve a body of this many bytes instead of the file
+    bool noLength = false;      // no Content-Length: the body ends when the connection closes
+    qint64 headerSize = 0;      // pad the header block (status line to empty line) to this many bytes
+    bool chunked = false;       // the body in chunks of 7 bytes, with a trailer
+    bool endlessHeader = false; // the status line, then one header line that never ends, at full speed
+    QString redirectTo;         // answer 302 with this Location
     QString faultWord;
 };
 
@@ -51,6 +54,7 @@ private:
     void answer(QTcpSocket *socket, const QByteArray &head);
     Reply replyFor(const QByteArray &method, const QByteArray &target, QString *word) const;
     void deliver(QTcpSocket *socket, const Reply &reply, bool faulty);
+    void sendEndlessHeader(QTcpSocket *socket);
     void log(const QByteArray &requestLine);
 
     ServiceOptions m_options;

@@ -41,14 +41,24 @@ int main(int argc, char *argv[])
                                       QStringLiteral("BYTES"));
     const QCommandLineOption noLength(QStringLiteral("no-length"),
                                       QStringLiteral("Send no Content-Length; the body ends at the close."));
+    const QCommandLineOption endlessHeader(
+        QStringLiteral("endless-header"),
+        QStringLiteral(
+            "Send the status line, then one header line that never ends, as fast as it is taken."));
+    const QCommandLineOption headerSize(
+        QStringLiteral("header-size"),
+        QStringLiteral("Pad the header block, status line to empty line, to BYTES bytes."),
+        QStringLiteral("BYTES"));
+    const QCommandLineOption chunked(QStringLiteral("chunked"),
+                                     QStringLiteral("Send the body in chunks of 7 bytes, with a trailer."));
     const QCommandLineOption redirect(QStringLiteral("redirect-to"),
                                       QStringLiteral("Answer 302 Found with this Location."),
                                       QStringLiteral("URL"));
     const QCommandLineOption faultWord(QStringLiteral("fault-word"),
                                        QStringLiteral("Inject the faults only for this request word."),
                                        QStringLiteral("WORD"));
-    parser.addOptions(
-        {port, data, log, status, delay, stall, drip, reset, oversize, noLength, redirect, faultWord});
+    parser.addOptions({port, data, log, status, delay, stall, drip, reset, oversize, noLength, chunked,
+                       headerSize, endlessHeader, redirect, faultWord});
     parser.process(app);
 
     auto number = [&parser](const QCommandLineOption &option, qint64 low, qint64 high, qint64 *value) {
@@ -63,10 +73,12 @@ int main(int argc, char *argv[])
         return false;
     };
     ServiceOptions options;
-    qint64 portValue = 0, statusValue = 0, delayValue = 0, dripValue = 0, oversizeValue = -1;
+    qint64 portValue = 0, statusValue = 0, delayValue = 0, dripValue = 0, oversizeValue = -1,
+           headerSizeValue = 0;
     if (!number(port, 0, 65535, &portValue) || !number(status, 100, 999, &statusValue) ||
         !number(delay, 0, 3600000, &delayValue) || !number(drip, 1, 3600000, &dripValue) ||
-        !number(oversize, 0, qint64(64) << 20, &oversizeValue))
+        !number(oversize, 0, qint64(64) << 20, &oversizeValue) ||
+        !number(headerSize, 0, qint64(16) << 20, &headerSizeValue))
         return 2;
     options.dataDir = parser.value(data);
     options.logPath = parser.value(log);
@@ -77,6 +89,9 @@ int main(int argc, char *argv[])
     options.reset = parser.isSet(reset);
     options.oversize = oversizeValue;
     options.noLength = parser.isSet(noLength);
+    options.endlessHeader = parser.isSet(endlessHeader);
+    options.headerSize = headerSizeValue;
+    options.chunked = parser.isSet(chunked);
     options.redirectTo = parser.value(redirect);
     options.faultWord = parser.value(faultWord);
     if (!QDir(options.dataDir).exists()) {
