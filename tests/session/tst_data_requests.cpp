@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -80,6 +81,7 @@ private slots:
     void messageInWindows1252();
     void replyFramingAndBytes_data();
     void replyFramingAndBytes();
+    void aReplyClosedBeforeTheRequestIsReadIsAskedOnce();
     void serviceFolderPerPanel();
     void cancelAllEndsTheRequests();
     void bannerShownWithLink();
@@ -547,6 +549,35 @@ void TestDataRequests::replyFramingAndBytes()
     QCOMPARE(requests.texts().supe.toLatin1(), sample(QStringLiteral("Supe.txt")));
     QCOMPARE(s.dbg.text(DebugBox::rtfEstr), decodeWebText(estr));
     QCOMPARE(requests.texts().msg, QString::fromUtf8(sample(QStringLiteral("MSG.txt"))));
+}
+
+// A service that answers and closes at once, before it has even read the request: the reply
+// ends with the connection, and each data set is still asked for once.
+void TestDataRequests::aReplyClosedBeforeTheRequestIsReadIsAskedOnce()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            ++connections;
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n"
+                          "Venezia:1,2,3,4,5\r\n");
+            socket->disconnectFromHost();
+        }
+    });
+    Seams s(QStringLiteral("http://127.0.0.1:%1/lotto").arg(server.serverPort()));
+    DataRequests requests(s.ctx);
+    // The answer races the request on its way out, so a client that resends does not
+    // always: give it ten sessions to show it.
+    constexpr int sessions = 10;
+    for (int i = 0; i < sessions; ++i) {
+        requests.RequestDataSets(QStringLiteral("02"));
+        QCOMPARE(requests.texts().estr, QStringLiteral("Venezia:1,2,3,4,5\r\n"));
+        QVERIFY(requests.missingDataSets().isEmpty());
+    }
+    QCOMPARE(connections, 2 * sessions); // Estr and MSG
 }
 
 void TestDataRequests::serviceFolderPerPanel()
