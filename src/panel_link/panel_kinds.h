@@ -16,29 +16,64 @@ struct PanelKind
 {
     const char *code;
     const char *requests; // data-set words, blank-separated; "MSG" is always added last
-    bool runEstr;
-    bool runRita;
-    SupeUpdate runSupe;
-    bool historyWN; // "SLWNE"
-    bool historyWZ; // "SLWZE", after "SLWNE" when both
-    bool endRowWY00E;
-    int amountWidth;
-    bool quickCheckSPE; // panels without letter: quick check asks "SPE" instead of "SRPRE"
+    bool runEstr = false;
+    bool runRita = false;
+    SupeUpdate runSupe = SupeUpdate::Never;
+    bool historyWN = false;   // "SLWNE"
+    bool historyWZ = false;   // "SLWZE", after "SLWNE" when both
+    bool endRowWY00E = false; // the draw's end row is "S" ADDR "WY00E" instead of "S" ADDR "WME"
+    int amountWidth = 10;
+    bool quickCheckSPE = false; // panels without letter: quick check asks "SPE" instead of "SRPRE"
 };
 
 inline const std::array<PanelKind, 10> &panelKindTable()
 {
+    using enum SupeUpdate;
     static const std::array<PanelKind, 10> table = {{
-        {"01", "Estr Rita", true, true, SupeUpdate::Never, false, false, false, 10, false},
-        {"02", "Estr", true, false, SupeUpdate::Never, false, false, false, 10, false},
-        {"03", "Supe", false, false, SupeUpdate::Always, false, false, false, 10, true},
-        {"04", "Estr Rita", true, true, SupeUpdate::Never, true, false, false, 10, false},
-        {"05", "Estr Rita Supe", true, true, SupeUpdate::IfVersionKnown, false, true, true, 10, true},
-        {"06", "Estr Rita", true, true, SupeUpdate::Never, true, true, true, 10, false},
-        {"35", "Estr Rita Supe", true, true, SupeUpdate::IfVersionKnown, false, true, true, 10, false},
-        {"36", "Estr Rita Supe", true, true, SupeUpdate::IfVersionKnown, true, true, true, 10, false},
-        {"40", "Supe", false, false, SupeUpdate::Always, false, false, false, 11, false},
-        {"45", "Estr Rita Supe", true, true, SupeUpdate::IfVersionKnown, true, true, true, 11, false},
+        {.code = "01", .requests = "Estr Rita", .runEstr = true, .runRita = true},
+        {.code = "02", .requests = "Estr", .runEstr = true},
+        {.code = "03", .requests = "Supe", .runSupe = Always, .quickCheckSPE = true},
+        {.code = "04", .requests = "Estr Rita", .runEstr = true, .runRita = true, .historyWN = true},
+        {.code = "05",
+         .requests = "Estr Rita Supe",
+         .runEstr = true,
+         .runRita = true,
+         .runSupe = IfVersionKnown,
+         .historyWZ = true,
+         .endRowWY00E = true,
+         .quickCheckSPE = true},
+        {.code = "06",
+         .requests = "Estr Rita",
+         .runEstr = true,
+         .runRita = true,
+         .historyWN = true,
+         .historyWZ = true,
+         .endRowWY00E = true},
+        {.code = "35",
+         .requests = "Estr Rita Supe",
+         .runEstr = true,
+         .runRita = true,
+         .runSupe = IfVersionKnown,
+         .historyWZ = true,
+         .endRowWY00E = true},
+        {.code = "36",
+         .requests = "Estr Rita Supe",
+         .runEstr = true,
+         .runRita = true,
+         .runSupe = IfVersionKnown,
+         .historyWN = true,
+         .historyWZ = true,
+         .endRowWY00E = true},
+        {.code = "40", .requests = "Supe", .runSupe = Always, .amountWidth = 11},
+        {.code = "45",
+         .requests = "Estr Rita Supe",
+         .runEstr = true,
+         .runRita = true,
+         .runSupe = IfVersionKnown,
+         .historyWN = true,
+         .historyWZ = true,
+         .endRowWY00E = true,
+         .amountWidth = 11},
     }};
     return table;
 }
