@@ -52,6 +52,20 @@ if(UNIX AND NOT APPLE)
   install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quib)
   # Debian keeps the licence as /usr/share/doc/<package>/copyright.
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quib RENAME copyright)
+  # The schedule, as systemd user units that each user switches on for themselves. The unit
+  # names the program where this install puts it.
+  if(TARGET quib)
+    foreach(_unit quib-update.service quib-update.timer)
+      install(CODE "
+        file(READ \"${_pkg}/systemd/${_unit}\" _text)
+        string(REPLACE \"/usr/bin/quib \" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/quib \" _text \"\${_text}\")
+        string(MD5 _key \"\${CMAKE_INSTALL_PREFIX}\")
+        set(_made \"${PROJECT_BINARY_DIR}/packaging/systemd-\${_key}/${_unit}\")
+        file(WRITE \"\${_made}\" \"\${_text}\")
+        file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/user\" TYPE FILE
+             PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ FILES \"\${_made}\")")
+    endforeach()
+  endif()
   if(EXISTS ${PROJECT_SOURCE_DIR}/README.md)
     install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quib)
   endif()

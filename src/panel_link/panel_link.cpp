@@ -65,7 +65,8 @@ bool PanelLink::OpenPort()
               m_port.setDataBits(QSerialPort::Data8) && m_port.setStopBits(QSerialPort::OneStop);
     ok = ok && !m_device.isEmpty() && m_port.open(QIODevice::ReadWrite);
     if (!ok) {
-        if (std::optional<PortAccessProblem> problem = diagnoseOpenFailure(m_device, m_port.error()))
+        if (std::optional<PortAccessProblem> problem =
+                diagnoseOpenFailure(m_device, m_port.error(), m_port.errorString()))
             m_accessProblem = problem;
         m_port.clearError();
         return false; // no line to settle: no pause

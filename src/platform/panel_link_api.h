@@ -7,9 +7,10 @@
 // Why a port that exists could not be opened; the session tells the user at the end.
 struct PortAccessProblem
 {
-    QString device;      // for example "/dev/ttyUSB0"
-    QString group;       // Linux: the group that owns the device ("dialout"); may be empty
+    QString device;           // for example "/dev/ttyUSB0"
+    QString group;            // Linux: a group that would grant access ("dialout"); may be empty
     bool heldByOther = false; // locked by another program rather than access denied
+    QString reason = {};      // neither denied nor held: the system's reason the open failed
 };
 
 // Everything the logic says to the panel goes through this interface; the serial

@@ -4,6 +4,7 @@
 #include "content/supe_body.h"
 #include "content/updaters.h"
 #include "panel_link/panel_kinds.h"
+#include "panel_link/port_access.h"
 #include "panel_link/reply.h"
 #include "platform/debug_texts.h"
 #include "platform/panel_link_api.h"
@@ -201,14 +202,5 @@ bool UpdateSession::runUpdaters(const QString &kindCode, Result &result)
 QString UpdateSession::accessProblemLine() const
 {
     const std::optional<PortAccessProblem> problem = m_ctx.link.accessProblem();
-    if (!problem)
-        return QString();
-    if (problem->heldByOther)
-        return QStringLiteral("Porta %1 occupata da un altro programma: chiuderlo e riprovare.")
-            .arg(problem->device);
-    if (!problem->group.isEmpty())
-        return QStringLiteral(
-                   "Accesso negato a %1: aggiungere l'utente al gruppo %2 e rientrare nella sessione.")
-            .arg(problem->device, problem->group);
-    return QStringLiteral("Accesso negato a %1: verificare i permessi della porta.").arg(problem->device);
+    return problem ? describeAccessProblem(*problem) : QString();
 }

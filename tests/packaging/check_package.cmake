@@ -110,6 +110,12 @@ if(NOT rc EQUAL 0 OR out MATCHES "(^|\n)[EW]:")
   list(APPEND problems "appstreamcli validate-tree: ${out}")
 endif()
 
+# The schedule starts the program where the package puts it.
+file(STRINGS ${root}/usr/lib/systemd/user/quib-update.service exec REGEX "^ExecStart=")
+if(NOT exec STREQUAL "ExecStart=/usr/bin/quib --update --if-needed")
+  list(APPEND problems "packaged quib-update.service runs '${exec}'")
+endif()
+
 # The packaged program starts and knows its version (no display needed for that).
 execute_process(COMMAND ${root}/usr/bin/quib --version RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 string(STRIP "${out}" out)

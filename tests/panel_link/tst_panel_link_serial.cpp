@@ -215,12 +215,13 @@ private slots:
         QVERIFY(problem);
         QCOMPARE(problem->device, peer.path());
         QVERIFY(problem->heldByOther);
-        QVERIFY(!problem->group.isEmpty());
+        QVERIFY(problem->group.isEmpty()); // access is not the trouble: no group to join
         second.link.clearAccessProblem();
         QVERIFY(!second.link.accessProblem());
     }
 
-    void deniedPortIsRecordedWithItsGroup()
+    // Joining a group cannot help the owner of a node that grants nothing.
+    void deniedOwnPortNamesNoGroup()
     {
         if (::geteuid() == 0)
             QSKIP("root may open any device");
@@ -231,7 +232,7 @@ private slots:
         QVERIFY(!rig.link.OpenPort());
         QVERIFY(rig.link.accessProblem());
         QVERIFY(!rig.link.accessProblem()->heldByOther);
-        QVERIFY(!rig.link.accessProblem()->group.isEmpty());
+        QVERIFY(rig.link.accessProblem()->group.isEmpty());
     }
 
     void deviceLostMidReplyEndsTheExchangeOnce()

@@ -1,0 +1,48 @@
+#include "list_ports_command.h"
+
+#include "panel_link/port_access.h"
+#include "panel_link/port_mapping.h"
+#include "platform/settings_store.h"
+#include "session/discovery.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace {
+
+QString portState(const PortFacts &facts)
+{
+    if (facts.device.isEmpty())
+        return QStringLiteral("nessun dispositivo");
+    if (!facts.exists)
+        return facts.device + QStringLiteral("  assente");
+    QString state = facts.device + QStringLiteral("  presente, ");
+    if (facts.accessible)
+        state += QStringLiteral("accessibile");
+    else if (!facts.grantingGroup.isEmpty())
+        state += QStringLiteral("accesso negato (serve il gruppo %1)").arg(facts.grantingGroup);
+    else
+        state += QStringLiteral("accesso negato");
+    if (facts.heldByOther)
+        state += QStringLiteral(", occupata da un altro programma (processo %1)").arg(facts.holderPid);
+    return state;
+}
+
+} // namespace
+
+int runListPortsCommand(std::FILE *out)
+{
+    const SettingsStore settings;
+    const QStringList systemPorts = systemSerialPortNames(); // read once for all fifteen
+    QString text;
+    for (int port = 1; port <= Discovery::PortCount; ++port) {
+        const QString device = devicePathForPort(port, settings, systemPorts);
+        PortFacts facts;
+        if (!device.isEmpty())
+            facts = inspectPort(device);
+        text += QStringLiteral("%1  %2\n").arg(QStringLiteral("COM%1").arg(port), -5).arg(portState(facts));
+    }
+    const QByteArray bytes = text.toUtf8();
+    const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out) == size_t(bytes.size());
+    return written && std::fflush(out) == 0 ? 0 : 1;
+}
