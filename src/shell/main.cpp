@@ -1,5 +1,6 @@
 #include "platform/program_state.h"
 #include "shell/command_line.h"
+#include "shell/list_ports_command.h"
 #include "shell/quib_app.h"
 #include "shell/shown_report.h"
 #include "shell/update_command.h"
@@ -64,9 +65,8 @@ int main(int argc, char *argv[])
         QCoreApplication app(argc, argv);
         return runStatusCommand(stdout);
     }
-    case CommandLine::Mode::ListPorts: // LISTPORTS-MERGE
-        printLine(stderr, QStringLiteral("quib: --list-ports is not built yet"));
-        return 1;
+    case CommandLine::Mode::ListPorts:
+        return runListPortsCommand(stdout);
     case CommandLine::Mode::Windows:
         break;
     }

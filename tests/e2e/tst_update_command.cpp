@@ -155,6 +155,7 @@ private slots:
     void aSignalEndsAfterTheCommandInFlight();
     void ifNeededWritesOnlyWhatIsNew();
     void aSecondQuibFindsThePortBusy();
+    void listPortsSendsNothing();
     void commandLineWithoutAnUpdate_data();
     void commandLineWithoutAnUpdate();
 };
@@ -608,6 +609,23 @@ void TestUpdateCommand::aSecondQuibFindsThePortBusy()
     const UpdateRun status = quib.run();
     QCOMPARE(status.exitCode, 1);
     QVERIFY2(status.out.contains(QLatin1String("Esito: pannello non trovato")), qPrintable(status.out));
+}
+
+void TestUpdateCommand::listPortsSendsNothing()
+{
+    EmulatorFixture panel;
+    QVERIFY2(panel.isReady(), qPrintable(panel.errorText()));
+    UpdateCommand quib;
+    quib.ports[3] = panel.slavePath();
+    quib.arguments = {QStringLiteral("--list-ports")};
+    const UpdateRun run = quib.run(30000);
+    QCOMPARE(run.exitCode, 0);
+    const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 15);
+    QCOMPARE(lines[2], QStringLiteral("COM3   %1  presente, accessibile").arg(panel.slavePath()));
+    QCOMPARE(lines[0], QStringLiteral("COM1   %1  assente").arg(quib.ports[1]));
+    QCOMPARE(panel.transcriptLines(), QStringList());
+    QCOMPARE(run.err, QString());
 }
 
 void TestUpdateCommand::commandLineWithoutAnUpdate_data()
