@@ -222,8 +222,11 @@ void frmVars::chkDbgUseLocalFiles_Click()
 
 void frmVars::setDataBoxesEditable(bool on)
 {
-    for (PlainTextBox *box : {rtfEstr, rtfRita, rtfSupe})
+    // Read-only boxes look it: the window's colour behind the text, as a disabled box has.
+    for (PlainTextBox *box : {rtfEstr, rtfRita, rtfSupe}) {
         box->setReadOnly(!on);
+        box->viewport()->setBackgroundRole(on ? QPalette::Base : QPalette::Window);
+    }
 }
 
 // Reply fields in the order SLPE, SLRPRE, SJPE, SPE, SRPRE, SLVE, SJVE.

@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -41,6 +42,7 @@ constexpr int lastListedPort = 15;
 const QSize bannerBox(360, 72);
 // Drawn at the size it is shown: no scaling at start-up.
 const QString logoResource = QStringLiteral(":/icons/quib-72.png");
+const QString logoResource2x = QStringLiteral(":/icons/quib-144.png");
 
 QLabel *statusPanelLabel(QWidget *parent, const QString &key)
 {
@@ -136,11 +138,14 @@ void MainWindow::buildControls()
     // The design-time picture until a banner is loaded; read once, it is the window icon too.
     // It is our own PNG: asking every image plugin whether it reads PNG would cost more than
     // the reading.
-    QImageReader logoReader(logoResource, "png");
+    const qreal ratio = qGuiApp->devicePixelRatio();
+    QImageReader logoReader(ratio > 1 ? logoResource2x : logoResource, "png");
     logoReader.setAutoDetectImageFormat(false);
     m_logo = QPixmap::fromImage(logoReader.read());
+    if (ratio > 1)
+        m_logo.setDevicePixelRatio(2); // sharp at 200 %, the same size on the screen
     if (!m_logo.isNull())
-        imgBanner->setPixmap(m_logo.height() <= bannerBox.height()
+        imgBanner->setPixmap(m_logo.deviceIndependentSize().height() <= bannerBox.height()
                                  ? m_logo
                                  : m_logo.scaled(bannerBox, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
@@ -169,13 +174,18 @@ void MainWindow::buildControls()
     m_statPanel = statusPanelLabel(sbStatusBar, statKey);
     m_statPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_comPanel = statusPanelLabel(sbStatusBar, comKey);
+    // Wide enough for its longest text, so the panels do not move while a scan counts ports.
+    const QFontMetrics metrics = m_comPanel->fontMetrics();
+    m_comPanel->setFixedWidth(qMax(metrics.horizontalAdvance(QStringLiteral(" NO PANEL ")),
+                                   metrics.horizontalAdvance(QStringLiteral(" COM:255 "))) +
+                              2 * m_comPanel->frameWidth() + metrics.averageCharWidth());
     m_dataPanel = statusPanelLabel(sbStatusBar, dataKey);
     m_comPanel->installEventFilter(this);
     m_statPanel->installEventFilter(this);
     m_dataPanel->installEventFilter(this);
     m_scanProgress = new QProgressBar(sbStatusBar);
     m_scanProgress->setObjectName(QStringLiteral("scanProgress"));
-    m_scanProgress->setMaximumWidth(120);
+    m_scanProgress->setFixedWidth(120);
     m_scanProgress->setTextVisible(false);
     m_scanProgress->setVisible(false);
     sbStatusBar->addWidget(m_statPanel, 1);
@@ -253,9 +263,15 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (watched == lblQuibVersion && event->type() == QEvent::MouseButtonPress) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         lblQuibVersion_MouseDown(mouse->button(), mouse->modifiers());
+    } else if (watched == imgBanner &&
+               (event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::MouseButtonPress)) {
+        // The release after a double-click is the second half of one gesture, not a click.
+        m_bannerDoubleClick = event->type() == QEvent::MouseButtonDblClick;
     } else if (watched == imgBanner && event->type() == QEvent::MouseButtonRelease) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton && imgBanner->rect().contains(mouse->position().toPoint()))
+        const bool secondOfDouble = std::exchange(m_bannerDoubleClick, false);
+        if (!secondOfDouble && mouse->button() == Qt::LeftButton &&
+            imgBanner->rect().contains(mouse->position().toPoint()))
             imgBanner_Click();
     } else if (watched == m_comPanel && event->type() == QEvent::ToolTip && m_comTipPort > 0) {
         m_comPanel->setToolTip(devicePathForPort(m_comTipPort, m_settings));
@@ -448,9 +464,13 @@ bool MainWindow::loadBannerPicture(const QString &path)
     const QImage image = reader.read();
     if (image.isNull())
         return false;
-    const bool fits = image.width() <= bannerBox.width() && image.height() <= bannerBox.height();
-    m_banner = QPixmap::fromImage(
-        fits ? image : image.scaled(bannerBox, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // Scaled for the screen's pixels, not the layout's, so it stays sharp at 200 %.
+    const qreal ratio = imgBanner->devicePixelRatioF();
+    const QSize room = bannerBox * ratio;
+    const bool fits = image.width() <= room.width() && image.height() <= room.height();
+    m_banner =
+        QPixmap::fromImage(fits ? image : image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    m_banner.setDevicePixelRatio(fits ? 1.0 : ratio);
     imgBanner->setPixmap(m_banner);
     return true;
 }

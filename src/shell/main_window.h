@@ -110,6 +110,7 @@ private:
     std::function<void()> m_updateRunner;
     std::function<void()> m_closeHandler;
     bool m_running = false;
+    bool m_bannerDoubleClick = false;
     // Other windows in the order they were opened; closed newest first.
     QList<QPointer<QWidget>> m_openedWindows;
 };

@@ -20,6 +20,7 @@ void QuibApp::StartUp()
     loadProgramState(m_state, m_settings);
     m_mainWindow = std::make_unique<MainWindow>(m_state, m_settings, m_debugWindow);
     MainWindow &window = *m_mainWindow;
+    m_dialogs.setParentWindow(&window);
     if (!window.logo().isNull())
         QApplication::setWindowIcon(QIcon(window.logo()));
     m_session = std::make_unique<SessionParts>(m_state, window, window.statusPanel(), m_debugWindow,

@@ -255,13 +255,18 @@ private slots:
     {
         const QList<PlainTextBox *> boxes = {child<PlainTextBox>("rtfEstr"), child<PlainTextBox>("rtfRita"),
                                              child<PlainTextBox>("rtfSupe")};
+        // Read-only shows: the window's colour behind the text, the base colour when editable.
+        const auto looksReadOnly = [](PlainTextBox *box) {
+            return box->viewport()->palette().color(box->viewport()->backgroundRole()) ==
+                   box->palette().color(QPalette::Window);
+        };
         for (PlainTextBox *box : boxes)
-            QVERIFY(box->isReadOnly());
+            QVERIFY(box->isReadOnly() && looksReadOnly(box));
         window().show();
         QVERIFY(QTest::qWaitForWindowExposed(&window()));
         clickCheckBox(window().chkDbgUseLocalFiles);
         for (PlainTextBox *box : boxes)
-            QVERIFY(!box->isReadOnly());
+            QVERIFY(!box->isReadOnly() && !looksReadOnly(box));
 
         // What the user types is what the data request reads, lines joined by CR LF.
         PlainTextBox *estr = boxes[0];
@@ -273,7 +278,7 @@ private slots:
 
         clickCheckBox(window().chkDbgUseLocalFiles);
         for (PlainTextBox *box : boxes)
-            QVERIFY(box->isReadOnly());
+            QVERIFY(box->isReadOnly() && looksReadOnly(box));
     }
 
     void presets_data()

@@ -24,6 +24,7 @@ public:
             for (QAbstractButton *b : box->buttons())
                 buttons << box->standardButton(b);
             plainText = box->textFormat() == Qt::PlainText;
+            parent = box->parentWidget();
             box->button(m_answer)->click();
         });
         m_poll.start();
@@ -41,6 +42,7 @@ public:
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QList<QMessageBox::StandardButton> buttons;
     bool plainText = false;
+    QWidget *parent = nullptr;
 
 private:
     QMessageBox::StandardButton m_answer;
@@ -62,6 +64,25 @@ private slots:
         QCOMPARE(answer.text, QStringLiteral("Errore <b>di</b> scrittura"));
         QCOMPARE(answer.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
         QVERIFY(answer.plainText);
+    }
+
+    // Over the main window, whichever window is active (the debug window during a session).
+    void boxesBelongToTheMainWindow()
+    {
+        QWidget mainWindow;
+        QWidget other;
+        mainWindow.show();
+        other.show();
+        other.activateWindow();
+        GuiDialogs dialogs;
+        dialogs.setParentWindow(&mainWindow);
+        BoxAnswerer first(QMessageBox::Ok);
+        dialogs.messageBox(QStringLiteral("Impossibile completare l'aggiornamento del pannello Estrazioni"));
+        QCOMPARE(first.parent, &mainWindow);
+        BoxAnswerer second(QMessageBox::Ok);
+        dialogs.askOkCancel(QStringLiteral("Framing Error"),
+                            QStringLiteral("Click Cancel to quit, OK to ignore."));
+        QCOMPARE(second.parent, &mainWindow);
     }
 
     void okCancel_data()

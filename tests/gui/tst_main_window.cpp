@@ -325,6 +325,27 @@ private slots:
             QCOMPARE(catcher.opened.first(), QUrl(link));
     }
 
+    // One gesture, one link opened: the second half of a double-click is no second click.
+    void bannerDoubleClickOpensOnce()
+    {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        start();
+        m_app->state().gstrBannerURL = QStringLiteral("https://example.com/promo");
+        QLabel *banner = child<QLabel>("imgBanner");
+        QTest::mouseClick(banner, Qt::LeftButton);
+        QCOMPARE(catcher.opened.size(), 1);
+        // A double-click as a window system delivers it: press, release, double-click, release.
+        QTest::mousePress(banner, Qt::LeftButton);
+        QTest::mouseRelease(banner, Qt::LeftButton);
+        QTest::mouseDClick(banner, Qt::LeftButton);
+        QTest::mouseRelease(banner, Qt::LeftButton);
+        QCOMPARE(catcher.opened.size(), 2);
+        QTest::mouseClick(banner, Qt::LeftButton);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(catcher.opened.size(), 3);
+    }
+
     void bannerView()
     {
         MainWindow &w = start();
@@ -387,6 +408,14 @@ private slots:
         QVERIFY(w.statusPanel().Timer2.isActive());
         bar.setPanelText(QStringLiteral("COM"), QStringLiteral(" NO PANEL "));
         QCOMPARE(child<QLabel>("COM")->text(), QStringLiteral(" NO PANEL "));
+        // The panels keep their widths while the text changes, as it does port by port.
+        const int comWidth = child<QLabel>("COM")->width();
+        bar.setPanelText(QStringLiteral("COM"), QStringLiteral(" COM:1 "));
+        QCoreApplication::processEvents();
+        QCOMPARE(child<QLabel>("COM")->width(), comWidth);
+        QCOMPARE(child<QProgressBar>("scanProgress")->minimumWidth(),
+                 child<QProgressBar>("scanProgress")->maximumWidth());
+        bar.setPanelText(QStringLiteral("COM"), QStringLiteral(" NO PANEL "));
         bar.setPanelText(QStringLiteral("nope"), QStringLiteral("x"));
         QCOMPARE(bar.panelText(QStringLiteral("nope")), QString());
         // The port's text stays " COM:n "; the device behind it is the tooltip, looked up when
