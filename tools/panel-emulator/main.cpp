@@ -72,15 +72,8 @@ it prints the board as the panel shows it.
 Example, for Quib's settings group [Ports] COM1=/tmp/panel:
   quib-panel-emulator --link /tmp/panel --lotto-draw 100/02/12 --transcript /tmp/panel.log)";
 
-} // namespace
-
-int main(int argc, char *argv[])
+void addOptions(QCommandLineParser &parser)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("quib-panel-emulator"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
-
-    QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(Description));
     parser.addHelpOption();
     parser.addVersionOption();
@@ -121,8 +114,11 @@ int main(int argc, char *argv[])
         "N");
     add("pace", "Send at 9600-baud line speed (about 1.04 ms a byte).");
     add("quiet", "Do not print the board after writes.");
-    parser.process(app);
+}
 
+// The panel the options describe: a state file first, then each option over it.
+PanelModel modelFrom(const QCommandLineParser &parser)
+{
     PanelModel model;
     if (parser.isSet("state")) {
         QFile file(parser.value("state"));
@@ -159,6 +155,12 @@ int main(int argc, char *argv[])
     if (parser.isSet("supe-draw"))
         drawOption(parser, "supe-draw", &model.supe.draw, &model.supe.day, &model.supe.month);
 
+    return model;
+}
+
+// The faults and records the options ask for.
+EmulatorOptions optionsFrom(const QCommandLineParser &parser)
+{
     EmulatorOptions options;
     options.transcriptPath = parser.value("transcript");
     options.saveStatePath = parser.value("save-state");
@@ -181,26 +183,27 @@ int main(int argc, char *argv[])
         options.splitMs = m.captured(2).toInt();
     }
 
+    return options;
+}
+
+// SIGINT and SIGTERM quit the event loop, so the link is removed on the way out.
+void quitOnSignals(QCoreApplication &app)
+{
     std::signal(SIGPIPE, SIG_IGN);
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
         fail(QStringLiteral("socketpair failed"));
-    QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    auto *signalNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(signalNotifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+}
 
-    PtyLine line;
-    line.setPaced(options.pace);
-    QString error;
-    if (!line.open(&error))
-        fail(error);
-    Emulator emulator(model, line, options);
-    if (!emulator.start(&error))
-        fail(error);
-
+// The --link path to the pty slave; empty when none was asked for.
+QString makeLink(const QCommandLineParser &parser, const PtyLine &line)
+{
     const QString link = parser.value("link");
     if (!link.isEmpty()) {
         const QFileInfo existing(link);
@@ -211,6 +214,34 @@ int main(int argc, char *argv[])
         if (!QFile::link(line.slavePath(), link))
             fail(QStringLiteral("cannot create the link %1").arg(link));
     }
+
+    return link;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quib-panel-emulator"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+
+    QCommandLineParser parser;
+    addOptions(parser);
+    parser.process(app);
+    PanelModel model = modelFrom(parser);
+    const EmulatorOptions options = optionsFrom(parser);
+    quitOnSignals(app);
+
+    PtyLine line;
+    line.setPaced(options.pace);
+    QString error;
+    if (!line.open(&error))
+        fail(error);
+    Emulator emulator(model, line, options);
+    if (!emulator.start(&error))
+        fail(error);
+    const QString link = makeLink(parser, line);
 
     std::printf("PTY %s\n", qPrintable(line.slavePath()));
     std::fflush(stdout);
