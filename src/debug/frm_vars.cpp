@@ -82,12 +82,31 @@ frmVars::frmVars(ProgramState &state, SettingsStore &settings, QWidget *parent)
 
 void frmVars::buildControls()
 {
+    buildOptions();
+    buildSimulator();
+    buildTexts();
+    layOut();
+    connect(chkDbgCOM, &QCheckBox::clicked, this, &frmVars::chkDbgCOM_Click);
+    connect(chkDbgUseLocalFiles, &QCheckBox::clicked, this, &frmVars::chkDbgUseLocalFiles_Click);
+    connect(cmdPanel1, &QPushButton::clicked, this, &frmVars::cmdPanel1_Click);
+    connect(cmdPanel2, &QPushButton::clicked, this, &frmVars::cmdPanel2_Click);
+    connect(cmdPanel3, &QPushButton::clicked, this, &frmVars::cmdPanel3_Click);
+
+    resize(940, 600);
+}
+
+void frmVars::buildOptions()
+{
     chkDbgUseLocalFiles = checkBox(this, "chkDbgUseLocalFiles",
                                    QStringLiteral("utilizza i dati locali senza collegarsi ad internet"));
     chkDbgEmulator =
         checkBox(this, "chkDbgEmulator", QStringLiteral("utilizza il simulatore di pannello ----->"));
     chkDbgCOM = checkBox(this, "chkDbgCOM", QStringLiteral("scrive sul pannello"));
+}
 
+// The preset buttons and the reply field of each identification command, in their frame.
+void frmVars::buildSimulator()
+{
     frResponces = named<QGroupBox>(this, "frResponces");
     frResponces->setTitle(QStringLiteral("simulatore di pannello"));
     cmdPanel1 = button(frResponces, "cmdPanel1", QStringLiteral("pannello Lotto, Superenalotto 060604"));
@@ -110,18 +129,6 @@ void frmVars::buildControls()
     txtSLVE = lineBox(frResponces, "txtSLVE");
     txtSJVE = lineBox(frResponces, "txtSJVE");
 
-    lblGstrAddrPanel = label(this, "lblGstrAddrPanel", QString());
-    lblGstrAddrPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    txtMsg = lineBox(this, "txtMsg");
-    rtfEstr = textBox(this, "rtfEstr");
-    rtfRita = textBox(this, "rtfRita");
-    rtfSupe = textBox(this, "rtfSupe");
-    lblEstr = label(this, "lblEstr", QString());
-    lblRita = label(this, "lblRita", QString());
-    lblSupe = label(this, "lblSupe", QString());
-    rtfDbg = textBox(this, "rtfDbg");
-    rtfCOM = textBox(this, "rtfCOM");
-
     auto *replies = new QGridLayout(frResponces);
     replies->addWidget(cmdPanel1, 0, 0, 1, 2);
     replies->addWidget(cmdPanel2, 1, 0, 1, 2);
@@ -137,7 +144,25 @@ void frmVars::buildControls()
         replies->addWidget(rows[i].second, 4 + i, 1);
     }
     replies->setRowStretch(4 + rows.size(), 1);
+}
 
+void frmVars::buildTexts()
+{
+    lblGstrAddrPanel = label(this, "lblGstrAddrPanel", QString());
+    lblGstrAddrPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    txtMsg = lineBox(this, "txtMsg");
+    rtfEstr = textBox(this, "rtfEstr");
+    rtfRita = textBox(this, "rtfRita");
+    rtfSupe = textBox(this, "rtfSupe");
+    lblEstr = label(this, "lblEstr", QString());
+    lblRita = label(this, "lblRita", QString());
+    lblSupe = label(this, "lblSupe", QString());
+    rtfDbg = textBox(this, "rtfDbg");
+    rtfCOM = textBox(this, "rtfCOM");
+}
+
+void frmVars::layOut()
+{
     auto *options = new QVBoxLayout;
     options->addWidget(chkDbgUseLocalFiles);
     options->addWidget(chkDbgCOM);
@@ -167,14 +192,6 @@ void frmVars::buildControls()
     auto *top = new QHBoxLayout(this);
     top->addLayout(left, 1);
     top->addWidget(frResponces);
-
-    connect(chkDbgCOM, &QCheckBox::clicked, this, &frmVars::chkDbgCOM_Click);
-    connect(chkDbgUseLocalFiles, &QCheckBox::clicked, this, &frmVars::chkDbgUseLocalFiles_Click);
-    connect(cmdPanel1, &QPushButton::clicked, this, &frmVars::cmdPanel1_Click);
-    connect(cmdPanel2, &QPushButton::clicked, this, &frmVars::cmdPanel2_Click);
-    connect(cmdPanel3, &QPushButton::clicked, this, &frmVars::cmdPanel3_Click);
-
-    resize(940, 600);
 }
 
 void frmVars::Form_Load()

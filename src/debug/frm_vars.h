@@ -78,6 +78,10 @@ protected:
 
 private:
     void buildControls();
+    void buildOptions();
+    void buildSimulator();
+    void buildTexts();
+    void layOut();
     void setReplies(const QStringList &replies);
     void setDataBoxesEditable(bool on);
     PlainTextBox *multiLineBox(DebugBox box) const;

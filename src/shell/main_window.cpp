@@ -99,11 +99,50 @@ void MainWindow::buildControls()
     auto *central = new QWidget(this);
     setCentralWidget(central);
 
+    buildButtons(central);
+    buildTexts(central);
+    buildBanner(central);
+    auto *top = new QHBoxLayout;
+    top->addWidget(imgBanner);
+    top->addStretch(1);
+    top->addWidget(lblQuibVersion, 0, Qt::AlignRight | Qt::AlignBottom);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(btnDownload);
+    buttons->addWidget(btnHelp);
+    buttons->addWidget(cmbCOM);
+    buttons->addStretch(1);
+    buttons->addWidget(btnChiudi);
+
+    auto *column = new QVBoxLayout(central);
+    column->addLayout(top);
+    column->addWidget(txtStat, 1);
+    column->addWidget(lblMsg);
+    column->addLayout(buttons);
+
+    buildStatusBar();
+
+    connect(btnDownload, &QPushButton::clicked, this, &MainWindow::btnDownload_Click);
+    connect(btnChiudi, &QPushButton::clicked, this, &MainWindow::btnChiudi_Click);
+    connect(btnHelp, &QPushButton::clicked, this, &MainWindow::btnHelp_Click);
+
+    m_midnight.setSingleShot(true);
+    connect(&m_midnight, &QTimer::timeout, this, &MainWindow::showDate);
+
+    resize(560, 380);
+}
+
+void MainWindow::buildButtons(QWidget *central)
+{
     btnDownload = button(central, "btnDownload", QStringLiteral("Aggiorna pannello"));
     btnChiudi = button(central, "btnChiudi", QStringLiteral("Esci"));
     btnHelp = button(central, "btnHelp", QStringLiteral("Guida"));
     btnDownload->setDefault(true);
+}
 
+// The progress log, the message label, the version label and the port chooser.
+void MainWindow::buildTexts(QWidget *central)
+{
     txtStat = new PlainTextBox(central);
     txtStat->setObjectName(QStringLiteral("txtStat"));
     txtStat->setReadOnly(true);
@@ -129,7 +168,10 @@ void MainWindow::buildControls()
     cmbCOM->setObjectName(QStringLiteral("cmbCOM"));
     cmbCOM->setVisible(false);
     connect(cmbCOM, &QComboBox::activated, this, &MainWindow::cmbCOM_Click);
+}
 
+void MainWindow::buildBanner(QWidget *central)
+{
     imgBanner = new QLabel(central);
     imgBanner->setObjectName(QStringLiteral("imgBanner"));
     imgBanner->setFixedSize(bannerBox);
@@ -148,25 +190,10 @@ void MainWindow::buildControls()
         imgBanner->setPixmap(m_logo.deviceIndependentSize().height() <= bannerBox.height()
                                  ? m_logo
                                  : m_logo.scaled(bannerBox, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
 
-    auto *top = new QHBoxLayout;
-    top->addWidget(imgBanner);
-    top->addStretch(1);
-    top->addWidget(lblQuibVersion, 0, Qt::AlignRight | Qt::AlignBottom);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(btnDownload);
-    buttons->addWidget(btnHelp);
-    buttons->addWidget(cmbCOM);
-    buttons->addStretch(1);
-    buttons->addWidget(btnChiudi);
-
-    auto *column = new QVBoxLayout(central);
-    column->addLayout(top);
-    column->addWidget(txtStat, 1);
-    column->addWidget(lblMsg);
-    column->addLayout(buttons);
-
+void MainWindow::buildStatusBar()
+{
     sbStatusBar = new QStatusBar(this);
     sbStatusBar->setObjectName(QStringLiteral("sbStatusBar"));
     sbStatusBar->setSizeGripEnabled(false);
@@ -192,15 +219,6 @@ void MainWindow::buildControls()
     sbStatusBar->addPermanentWidget(m_scanProgress);
     sbStatusBar->addPermanentWidget(m_comPanel);
     sbStatusBar->addPermanentWidget(m_dataPanel);
-
-    connect(btnDownload, &QPushButton::clicked, this, &MainWindow::btnDownload_Click);
-    connect(btnChiudi, &QPushButton::clicked, this, &MainWindow::btnChiudi_Click);
-    connect(btnHelp, &QPushButton::clicked, this, &MainWindow::btnHelp_Click);
-
-    m_midnight.setSingleShot(true);
-    connect(&m_midnight, &QTimer::timeout, this, &MainWindow::showDate);
-
-    resize(560, 380);
 }
 
 void MainWindow::Form_Load()

@@ -88,6 +88,10 @@ protected:
 
 private:
     void buildControls();
+    void buildButtons(QWidget *central);
+    void buildTexts(QWidget *central);
+    void buildBanner(QWidget *central);
+    void buildStatusBar();
     QLabel *panel(const QString &key) const;
     void showComPanel();
     void showPortInChooser();
