@@ -52,7 +52,6 @@ public:
     // The device that port n opens (the "Ports" settings, else the system's ports).
     QString deviceForPort(int port) const;
     bool isPortOpen() const { return m_port.isOpen(); }
-    QString currentDevice() const { return m_device; }
 
     QTimer Timer1;
 

@@ -9,13 +9,11 @@
 
 #include <optional>
 
-// What one GET brought: the body, or why it failed (code and text of the "errore" line).
+// What one GET brought; why it failed is in responseCode() and responseText().
 struct FetchResult
 {
     bool ok = false;
     QByteArray body;
-    int code = 0;
-    QString text;
 };
 
 // One HTTP GET at a time, waited for in a local event loop so the windows keep working.
@@ -56,9 +54,8 @@ public:
     // The overall deadline of one fetch, redirects included; a trickling server cannot
     // stretch it.
     void setDeadlineMs(int ms) { m_deadlineMs = ms; }
-    int deadlineMs() const { return m_deadlineMs; }
 
-    // While one lives, the fetches share one deadline of deadlineMs() from its making; once it
+    // While one lives, the fetches share one deadline of the fetch deadline from its making; once it
     // has passed, a fetch fails at once as a timed-out one does, sending nothing.
     class SharedDeadline
     {

@@ -24,7 +24,6 @@ public:
 
     ProgramState &state() { return m_state; }
     SettingsStore &settings() { return m_settings; }
-    IDialogs &dialogs() { return m_dialogs; }
     DebugWindowAccess &debugWindow() { return m_debugWindow; }
     IDebugTexts &debugTexts() { return m_debugWindow; }
     // Valid after StartUp().
