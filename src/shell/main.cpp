@@ -2,6 +2,7 @@
 #include "shell/quib_app.h"
 #include "shell/shown_report.h"
 #include "shell/update_command.h"
+#include "shell/windows_console.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -30,6 +31,7 @@ bool wantsConsole(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    attachParentConsole();
     QCoreApplication::setOrganizationName(QStringLiteral("Quib"));
     QCoreApplication::setApplicationName(QStringLiteral("quib"));
     QCoreApplication::setApplicationVersion(ProgramState::versionText());
