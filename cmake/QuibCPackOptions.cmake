@@ -2,6 +2,10 @@
 # the Windows setup and the zip. Bracket texts go to NSIS exactly as written.
 if(CPACK_GENERATOR STREQUAL "NSIS")
   set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-setup")
+  # A 64-bit setup for a 64-bit program: the real Program Files and registry view, and no
+  # 32-bit layer needed to run it (Wine included).
+  set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+  set(CPACK_NSIS_INSTALLED_ICON_NAME [=[bin\quib.exe]=])
   # A file name cannot hold a colon: the entries' descriptions carry the full title.
   set(CPACK_NSIS_CREATE_ICONS_EXTRA [=[
   CreateShortCut "$SMPROGRAMS\$STARTMENU_FOLDER\Quib - aggiornamento automatico (attiva).lnk" "$SYSDIR\schtasks.exe" `/Create /F /TN "Quib aggiornamento automatico" /SC DAILY /ST 20:30 /RI 30 /ET 23:30 /TR "\"$INSTDIR\bin\quib.exe\" --update --if-needed"` "$INSTDIR\bin\quib.exe" 0 SW_SHOWMINIMIZED "" "Quib: aggiornamento automatico (attiva)"

@@ -101,7 +101,6 @@ if(WIN32)
   set(CPACK_NSIS_DISPLAY_NAME "Quib ${PROJECT_VERSION}")
   set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/resources/windows/quib.ico)
   set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/resources/windows/quib.ico)
-  set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\quib.exe")
   set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
   # The uninstaller removes Software\<vendor>\<this key>: never the settings' Software\Quib\Quib.
   set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "Quib ${PROJECT_VERSION}")
