@@ -15,12 +15,13 @@
 class TestSettings
 {
 public:
-    TestSettings()
+    TestSettings() : m_before(SettingsStore::overrideFile())
     {
         QStandardPaths::setTestModeEnabled(true);
         SettingsStore::useFile(file());
     }
-    ~TestSettings() { SettingsStore::useFile(QString()); }
+    // One made inside another's life hands the other's file back.
+    ~TestSettings() { SettingsStore::useFile(m_before); }
     TestSettings(const TestSettings &) = delete;
     TestSettings &operator=(const TestSettings &) = delete;
 
@@ -57,5 +58,6 @@ public:
     }
 
 private:
+    QString m_before;
     QTemporaryDir m_dir;
 };

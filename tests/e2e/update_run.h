@@ -3,13 +3,13 @@
 // Runs `quib --update` as its own process with a throw-away settings file.
 
 #include "test_settings.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
-
 #include <QSettings>
 #include <QString>
 #include <QTemporaryDir>
