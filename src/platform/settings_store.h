@@ -3,6 +3,8 @@
 #include <QSettings>
 #include <QString>
 
+#include <memory>
+
 // The persisted settings: QSettings("Quib", "Quib"), group "Settings"; port overrides
 // in group "Ports". Every value is stored as text.
 namespace SettingsKeys {
@@ -18,27 +20,40 @@ inline const QString ServiceBase = QStringLiteral("ServiceBase");
 class SettingsStore
 {
 public:
-    SettingsStore() : m_settings(QStringLiteral("Quib"), QStringLiteral("Quib")) {}
+    // The user's settings, unless an INI file was chosen with useFile() or QUIB_SETTINGS_FILE.
+    SettingsStore();
+    // The settings kept in this INI file.
+    explicit SettingsStore(const QString &iniFile);
+
+    // Every SettingsStore made afterwards in this process uses this INI file; empty: the
+    // user's settings again. The registry cannot be redirected, so tests and portable setups
+    // need a file of their own.
+    static void useFile(const QString &iniFile);
+    // The INI file that stands in for the user's settings; empty when there is none.
+    static QString overrideFile();
 
     QString value(const QString &key, const QString &defaultValue = QString()) const
     {
-        return m_settings.value(QStringLiteral("Settings/") + key, defaultValue).toString();
+        return m_settings->value(QStringLiteral("Settings/") + key, defaultValue).toString();
     }
     void setValue(const QString &key, const QString &value)
     {
-        m_settings.setValue(QStringLiteral("Settings/") + key, value);
+        m_settings->setValue(QStringLiteral("Settings/") + key, value);
     }
-    bool contains(const QString &key) const { return m_settings.contains(QStringLiteral("Settings/") + key); }
+    bool contains(const QString &key) const
+    {
+        return m_settings->contains(QStringLiteral("Settings/") + key);
+    }
 
     // Device path configured for port n ("Ports/COM3"); empty when not set.
     QString portOverride(int port) const
     {
-        return m_settings.value(QStringLiteral("Ports/COM%1").arg(port)).toString();
+        return m_settings->value(QStringLiteral("Ports/COM%1").arg(port)).toString();
     }
 
-    void sync() { m_settings.sync(); }
-    QSettings &raw() { return m_settings; }
+    void sync() { m_settings->sync(); }
+    QSettings &raw() { return *m_settings; }
 
 private:
-    QSettings m_settings;
+    std::unique_ptr<QSettings> m_settings;
 };

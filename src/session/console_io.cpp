@@ -1,5 +1,18 @@
 #include "session/console_io.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+ConsoleProgressLog::ConsoleProgressLog(std::FILE *out) : m_out(out)
+{
+#ifdef _WIN32
+    // The log's texts hold their own CR LF: a text-mode stream would make it CR CR LF.
+    _setmode(_fileno(m_out), _O_BINARY);
+#endif
+}
+
 void ConsoleProgressLog::replace(const QString &text)
 {
     // Output cannot be taken back: write only what extends what is already out.

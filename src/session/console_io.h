@@ -10,7 +10,7 @@
 class ConsoleProgressLog : public MemoryProgressLog
 {
 public:
-    explicit ConsoleProgressLog(std::FILE *out = stdout) : m_out(out) {}
+    explicit ConsoleProgressLog(std::FILE *out = stdout);
     void replace(const QString &text) override;
     void append(const QString &text) override;
 

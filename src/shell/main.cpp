@@ -4,6 +4,7 @@
 #include "shell/quib_app.h"
 #include "shell/shown_report.h"
 #include "shell/update_command.h"
+#include "shell/windows_console.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -42,6 +43,7 @@ void printLine(std::FILE *to, const QString &text)
 
 int main(int argc, char *argv[])
 {
+    attachParentConsole();
     QCoreApplication::setOrganizationName(QStringLiteral("Quib"));
     QCoreApplication::setApplicationName(QStringLiteral("quib"));
     QCoreApplication::setApplicationVersion(ProgramState::versionText());

@@ -12,9 +12,7 @@
 #include "platform/settings_store.h"
 #include "platform/status_bar.h"
 
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
+#include "test_settings.h"
 
 struct ContextParts
 {
@@ -36,13 +34,5 @@ struct ContextParts
     QuibContext contextWith(IPanelLink &link)
     {
         return {state, log, status, dbg, dialogs, settings, link, banner};
-    }
-
-    // Before the first SettingsStore: settings of this run go to the folder only.
-    static bool useTemporarySettings(const QTemporaryDir &dir)
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
-        return dir.isValid();
     }
 };

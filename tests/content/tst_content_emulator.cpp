@@ -60,12 +60,12 @@ private slots:
     void supeStoresTheNewDraw();
 
 private:
-    QTemporaryDir m_settingsDir;
+    TestSettings m_settings;
 };
 
 void TestContentEmulator::initTestCase()
 {
-    QVERIFY(ContextParts::useTemporarySettings(m_settingsDir));
+    QVERIFY(m_settings.isValid());
 }
 
 void TestContentEmulator::estrStoresAndWritesTheNewDraw()

@@ -106,12 +106,12 @@ private slots:
     void portFails();
 
 private:
-    QTemporaryDir m_settingsDir;
+    TestSettings m_settings;
 };
 
 void TestContentUpdaters::initTestCase()
 {
-    QVERIFY(ContextParts::useTemporarySettings(m_settingsDir));
+    QVERIFY(m_settings.isValid());
 }
 
 void TestContentUpdaters::estrDrawComparison_data()

@@ -3,6 +3,7 @@
 
 #include "data_service_fixture.h"
 #include "emulator_fixture.h"
+#include "test_settings.h"
 
 #include "debug/debug_window_access.h"
 #include "debug/frm_vars.h"
@@ -20,8 +21,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -87,7 +86,7 @@ private slots:
 private:
     void configure(const QString &device, const QString &base);
 
-    QTemporaryDir m_settingsDir;
+    TestSettings m_settings;
     QTemporaryDir m_dataDir;
     QStringList m_boxes; // texts of any modal box that showed up
     QTimer m_boxCloser;
@@ -95,9 +94,7 @@ private:
 
 void TestUpdateButton::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir.path());
+    QVERIFY(m_settings.isValid());
 
     // The sample data, with a message longer than 160 characters.
     const QDir sample(DataServiceFixture::sampleDir());
@@ -121,20 +118,17 @@ void TestUpdateButton::initTestCase()
 
 void TestUpdateButton::init()
 {
-    QSettings(QStringLiteral("Quib"), QStringLiteral("Quib")).clear();
+    TestSettings::clear();
     m_boxes.clear();
 }
 
 void TestUpdateButton::configure(const QString &device, const QString &base)
 {
-    QSettings settings(QStringLiteral("Quib"), QStringLiteral("Quib"));
-    settings.setValue(QStringLiteral("Settings/COMport"), QStringLiteral("3"));
-    settings.setValue(QStringLiteral("Settings/AddrPanel"), QStringLiteral("L"));
-    settings.setValue(QStringLiteral("Settings/ServiceBase"), base);
+    TestSettings::setValue(SettingsKeys::COMport, QStringLiteral("3"));
+    TestSettings::setValue(SettingsKeys::AddrPanel, QStringLiteral("L"));
+    TestSettings::setValue(SettingsKeys::ServiceBase, base);
     for (int n = 1; n <= 15; ++n)
-        settings.setValue(QStringLiteral("Ports/COM%1").arg(n),
-                          n == 3 ? device : m_settingsDir.filePath(QStringLiteral("absent%1").arg(n)));
-    settings.sync();
+        TestSettings::setPort(n, n == 3 ? device : m_settings.folder() + QStringLiteral("/absent%1").arg(n));
 }
 
 void TestUpdateButton::aClickRunsOneSessionWithTheButtonDisabled()
@@ -219,10 +213,7 @@ void TestUpdateButton::closingMidSessionEndsItCleanly()
     QVERIFY2(panel.transcriptLines().size() <= sentAtClose + 1,
              qPrintable(panel.transcriptLines().join(QLatin1Char('|'))));
     QCOMPARE(m_boxes, QStringList());
-    QCOMPARE(QSettings(QStringLiteral("Quib"), QStringLiteral("Quib"))
-                 .value(QStringLiteral("Settings/COMport"))
-                 .toString(),
-             QStringLiteral("3"));
+    QCOMPARE(TestSettings::value(SettingsKeys::COMport), QStringLiteral("3"));
 }
 
 // The debug window closed (and so made again with its test data) and another port picked

@@ -1,6 +1,8 @@
 #pragma once
 
-// Runs `quib --update` as its own process with a throw-away settings folder.
+// Runs `quib --update` as its own process with a throw-away settings file.
+
+#include "test_settings.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -40,8 +42,6 @@ public:
             ports[n] = m_dir.filePath(QStringLiteral("absent-COM%1").arg(n));
     }
 
-    QString configPath() const { return m_dir.filePath(QStringLiteral("config/Quib/Quib.conf")); }
-
     // The settings the program would find; "Settings/..." and "Ports/..." keys.
     QMap<QString, QString> settings;
     QMap<int, QString> ports;
@@ -55,20 +55,21 @@ public:
 
     QString storedSetting(const QString &key) const
     {
-        QSettings stored(configPath(), QSettings::IniFormat);
-        return stored.value(key).toString();
+        SettingsStore stored(m_settings.file());
+        return stored.raw().value(key).toString();
     }
     bool hasStoredSetting(const QString &key) const
     {
-        QSettings stored(configPath(), QSettings::IniFormat);
-        return stored.contains(key);
+        SettingsStore stored(m_settings.file());
+        return stored.raw().contains(key);
     }
 
     // onOutput sees the whole standard output so far, each time more arrives.
     UpdateRun run(int timeoutMs = 240000, std::function<void(const QString &)> onOutput = {})
     {
         if (writeSettings) {
-            QSettings conf(configPath(), QSettings::IniFormat);
+            SettingsStore store(m_settings.file());
+            QSettings &conf = store.raw();
             conf.clear();
             for (auto it = settings.cbegin(); it != settings.cend(); ++it)
                 conf.setValue(it.key(), it.value());
@@ -77,6 +78,8 @@ public:
         }
         QProcess quib;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        m_settings.passTo(env);
+        // Should the file be ignored, an empty folder, not the user's settings.
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
         env.remove(QStringLiteral("DISPLAY"));
@@ -127,6 +130,7 @@ public:
 
 private:
     static double seconds(const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+    TestSettings m_settings;
     QTemporaryDir m_dir;
     qint64 m_pid = 0;
 };

@@ -1,51 +1,27 @@
 #pragma once
 
+#include "test_settings.h"
+
 #include <QApplication>
 #include <QCheckBox>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QTemporaryDir>
 #include <QTest>
 
-// Settings in a temporary folder for the whole test program, emptied before each case.
-class TempSettings
-{
-public:
-    TempSettings()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
-    }
-    static void clear()
-    {
-        QSettings settings(QStringLiteral("Quib"), QStringLiteral("Quib"));
-        settings.clear();
-        settings.sync();
-    }
-    static QString value(const QString &key)
-    {
-        QSettings settings(QStringLiteral("Quib"), QStringLiteral("Quib"));
-        return settings.value(QStringLiteral("Settings/") + key).toString();
-    }
-    static bool contains(const QString &key)
-    {
-        QSettings settings(QStringLiteral("Quib"), QStringLiteral("Quib"));
-        return settings.contains(QStringLiteral("Settings/") + key);
-    }
-    static void setValue(const QString &key, const QString &value)
-    {
-        QSettings settings(QStringLiteral("Quib"), QStringLiteral("Quib"));
-        settings.setValue(QStringLiteral("Settings/") + key, value);
-        settings.sync();
-    }
-    QString path() const { return m_dir.path(); }
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
-private:
-    QTemporaryDir m_dir;
-};
+// Wine's ntdll exports wine_get_version; Windows' does not.
+inline bool runningUnderWine()
+{
+#ifdef _WIN32
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
+}
 
 // Visible top-level windows with this objectName.
 inline QList<QWidget *> visibleWindows(const QString &objectName)

@@ -6,12 +6,10 @@
 #include "shell/frm_help.h"
 #include "shell/main_window.h"
 #include "shell/quib_app.h"
+#include "test_settings.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -44,9 +42,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cannot create %s\n", qPrintable(args[1]));
         return 1;
     }
-    QTemporaryDir settingsDir;
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    TestSettings settings;
 
     QuibApp quib;
     quib.StartUp();

@@ -26,7 +26,7 @@ const QStringList replyFields = {"txtSLPE",  "txtSLRPRE", "txtSJPE", "txtSPE",
 class TestDebugWindow : public QObject
 {
     Q_OBJECT
-    TempSettings m_settings;
+    TestSettings m_settings;
     std::unique_ptr<ProgramState> m_state;
     std::unique_ptr<SettingsStore> m_store;
     std::unique_ptr<DebugWindowAccess> m_access;
@@ -44,7 +44,7 @@ private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
     void init()
     {
-        TempSettings::clear();
+        TestSettings::clear();
         m_state = std::make_unique<ProgramState>();
         m_store = std::make_unique<SettingsStore>();
         m_access = std::make_unique<DebugWindowAccess>(*m_state, *m_store);
@@ -216,8 +216,8 @@ private slots:
         first->close();
         QVERIFY(!m_access->existing());
         QTRY_VERIFY(closed.isNull()); // deleted once closed
-        QCOMPARE(TempSettings::value(SettingsKeys::VarsLeft), QStringLiteral("2880"));
-        QCOMPARE(TempSettings::value(SettingsKeys::VarsTop), QStringLiteral("1440"));
+        QCOMPARE(TestSettings::value(SettingsKeys::VarsLeft), QStringLiteral("2880"));
+        QCOMPARE(TestSettings::value(SettingsKeys::VarsTop), QStringLiteral("1440"));
 
         // The next reference creates it again, hidden, with the test data and cleared options.
         QCOMPARE(texts.text(DebugBox::rtfEstr).left(17), QStringLiteral("data:2010/12/31\r\n"));
@@ -322,8 +322,8 @@ private slots:
 
     void unconvertibleStoredPositionFallsBack()
     {
-        TempSettings::setValue(SettingsKeys::VarsLeft, QStringLiteral("wide"));
-        TempSettings::setValue(SettingsKeys::VarsTop, QStringLiteral("2880"));
+        TestSettings::setValue(SettingsKeys::VarsLeft, QStringLiteral("wide"));
+        TestSettings::setValue(SettingsKeys::VarsTop, QStringLiteral("2880"));
         m_store = std::make_unique<SettingsStore>();
         m_access = std::make_unique<DebugWindowAccess>(*m_state, *m_store);
         QCOMPARE(window().pos(), pixels(1000, 2880));

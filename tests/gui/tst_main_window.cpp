@@ -74,7 +74,7 @@ public:
 class TestMainWindow : public QObject
 {
     Q_OBJECT
-    TempSettings m_settings;
+    TestSettings m_settings;
     std::unique_ptr<QuibApp> m_app;
 
     MainWindow &start()
@@ -107,7 +107,7 @@ class TestMainWindow : public QObject
 
 private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
-    void init() { TempSettings::clear(); }
+    void init() { TestSettings::clear(); }
     void cleanup()
     {
         m_app.reset();
@@ -188,16 +188,16 @@ private slots:
 
         // Closing without a move writes the same edges back, not a rounded neighbour.
         w.close();
-        QCOMPARE(TempSettings::value(SettingsKeys::MainLeft), QStringLiteral("1000"));
-        QCOMPARE(TempSettings::value(SettingsKeys::MainTop), QStringLiteral("1000"));
-        QCOMPARE(TempSettings::value(SettingsKeys::COMport), QStringLiteral("5"));
+        QCOMPARE(TestSettings::value(SettingsKeys::MainLeft), QStringLiteral("1000"));
+        QCOMPARE(TestSettings::value(SettingsKeys::MainTop), QStringLiteral("1000"));
+        QCOMPARE(TestSettings::value(SettingsKeys::COMport), QStringLiteral("5"));
     }
 
     void storedSettingsPlaceTheWindow()
     {
-        TempSettings::setValue(SettingsKeys::COMport, QStringLiteral("20"));
-        TempSettings::setValue(SettingsKeys::MainLeft, QStringLiteral("2880"));
-        TempSettings::setValue(SettingsKeys::MainTop, QStringLiteral("oops"));
+        TestSettings::setValue(SettingsKeys::COMport, QStringLiteral("20"));
+        TestSettings::setValue(SettingsKeys::MainLeft, QStringLiteral("2880"));
+        TestSettings::setValue(SettingsKeys::MainTop, QStringLiteral("oops"));
         MainWindow &w = start();
         QCOMPARE(w.pos(), pixelsFromTwips(2880, 1000));
         QCOMPARE(w.panelText(QStringLiteral("COM")), QStringLiteral(" COM:20 "));
@@ -222,13 +222,13 @@ private slots:
         QCOMPARE(com->text(), QStringLiteral(" COM:12 "));
         QCOMPARE(int(m_app->state().gbytComPort), 12);
         // Saved only when the window closes.
-        QVERIFY(!TempSettings::contains(SettingsKeys::COMport));
+        QVERIFY(!TestSettings::contains(SettingsKeys::COMport));
 
         w.move(pixelsFromTwips(2880, 1440));
         w.close();
-        QCOMPARE(TempSettings::value(SettingsKeys::COMport), QStringLiteral("12"));
-        QCOMPARE(TempSettings::value(SettingsKeys::MainLeft), QStringLiteral("2880"));
-        QCOMPARE(TempSettings::value(SettingsKeys::MainTop), QStringLiteral("1440"));
+        QCOMPARE(TestSettings::value(SettingsKeys::COMport), QStringLiteral("12"));
+        QCOMPARE(TestSettings::value(SettingsKeys::MainLeft), QStringLiteral("2880"));
+        QCOMPARE(TestSettings::value(SettingsKeys::MainTop), QStringLiteral("1440"));
 
         m_app.reset();
         MainWindow &again = start();
@@ -240,9 +240,9 @@ private slots:
 
     void minimisedCloseKeepsTheSettings()
     {
-        TempSettings::setValue(SettingsKeys::COMport, QStringLiteral("7"));
-        TempSettings::setValue(SettingsKeys::MainLeft, QStringLiteral("2000"));
-        TempSettings::setValue(SettingsKeys::MainTop, QStringLiteral("3000"));
+        TestSettings::setValue(SettingsKeys::COMport, QStringLiteral("7"));
+        TestSettings::setValue(SettingsKeys::MainLeft, QStringLiteral("2000"));
+        TestSettings::setValue(SettingsKeys::MainTop, QStringLiteral("3000"));
         MainWindow &w = start();
         w.cmbCOM_Click(child<QComboBox>("cmbCOM")->findText(QStringLiteral("9")));
         QCOMPARE(int(m_app->state().gbytComPort), 9);
@@ -253,9 +253,9 @@ private slots:
         QTRY_VERIFY(w.isMinimized());
         w.close();
         QVERIFY(handlerCalled);
-        QCOMPARE(TempSettings::value(SettingsKeys::COMport), QStringLiteral("7"));
-        QCOMPARE(TempSettings::value(SettingsKeys::MainLeft), QStringLiteral("2000"));
-        QCOMPARE(TempSettings::value(SettingsKeys::MainTop), QStringLiteral("3000"));
+        QCOMPARE(TestSettings::value(SettingsKeys::COMport), QStringLiteral("7"));
+        QCOMPARE(TestSettings::value(SettingsKeys::MainLeft), QStringLiteral("2000"));
+        QCOMPARE(TestSettings::value(SettingsKeys::MainTop), QStringLiteral("3000"));
     }
 
     void debugGesture_data()
@@ -281,7 +281,7 @@ private slots:
         QFETCH(Qt::MouseButton, button);
         QFETCH(Qt::KeyboardModifiers, modifiers);
         QFETCH(bool, opens);
-        TempSettings::setValue(SettingsKeys::VarsLeft, QStringLiteral("1440"));
+        TestSettings::setValue(SettingsKeys::VarsLeft, QStringLiteral("1440"));
         start();
         QTest::mousePress(child<QLabel>("lblQuibVersion"), button, modifiers);
         QCOMPARE(m_app->state().gblnDebugMode, opens);
@@ -420,11 +420,7 @@ private slots:
         QCOMPARE(bar.panelText(QStringLiteral("nope")), QString());
         // The port's text stays " COM:n "; the device behind it is the tooltip, looked up when
         // the tooltip is asked for (a scan changes the text far more often than anyone looks).
-        auto setPort7 = [](const QString &device) {
-            QSettings ports(QStringLiteral("Quib"), QStringLiteral("Quib"));
-            ports.setValue(QStringLiteral("Ports/COM7"), device);
-            ports.sync();
-        };
+        auto setPort7 = [](const QString &device) { TestSettings::setPort(7, device); };
         auto *com = child<QLabel>("COM");
         auto hoverTip = [com] {
             QHelpEvent hover(QEvent::ToolTip, QPoint(1, 1), com->mapToGlobal(QPoint(1, 1)));
@@ -471,6 +467,10 @@ private slots:
 
     void buttonRunner()
     {
+        // Under Wine 8 the first click on the default button never returns; Linux runs it,
+        // and so should a real Windows.
+        if (runningUnderWine())
+            QSKIP("hangs under Wine in the first click on btnDownload");
         MainWindow &w = start();
         auto *btnDownload = child<QPushButton>("btnDownload");
         QTest::mouseClick(btnDownload, Qt::LeftButton); // no runner yet: nothing happens
@@ -531,7 +531,7 @@ private slots:
         QString portWhenHandlerRan;
         w.setCloseHandler([&] {
             recorder.order << QStringLiteral("close handler");
-            portWhenHandlerRan = TempSettings::value(SettingsKeys::COMport);
+            portWhenHandlerRan = TestSettings::value(SettingsKeys::COMport);
         });
         QTest::mouseClick(child<QPushButton>("btnChiudi"), Qt::LeftButton);
         QCOMPARE(recorder.order, (QStringList{"help 2", "debug", "help 1", "close handler"}));
@@ -540,7 +540,7 @@ private slots:
         QVERIFY(!m_app->debugWindow().existing());
         QTRY_COMPARE(visibleWindows(QStringLiteral("frmHelp")).size(), 0);
         // The debug window saved its place too.
-        QCOMPARE(TempSettings::value(SettingsKeys::VarsLeft), QStringLiteral("1000"));
+        QCOMPARE(TestSettings::value(SettingsKeys::VarsLeft), QStringLiteral("1000"));
     }
 
     void closingAlsoUnloadsAHiddenDebugWindow()
@@ -551,7 +551,7 @@ private slots:
         QVERIFY(!m_app->debugWindow().existing()->isVisible());
         w.close();
         QVERIFY(!m_app->debugWindow().existing());
-        QVERIFY(TempSettings::contains(SettingsKeys::VarsTop));
+        QVERIFY(TestSettings::contains(SettingsKeys::VarsTop));
     }
 };
 

@@ -15,10 +15,10 @@
 class TestShellRules : public QObject
 {
     Q_OBJECT
-    TempSettings m_settings;
+    TestSettings m_settings;
 
 private slots:
-    void init() { TempSettings::clear(); }
+    void init() { TestSettings::clear(); }
 
     void comPortFromSetting_data()
     {
@@ -119,8 +119,8 @@ private slots:
 
     void startUpState()
     {
-        TempSettings::setValue(SettingsKeys::COMport, QStringLiteral("300"));
-        TempSettings::setValue(SettingsKeys::AddrPanel, QStringLiteral("J"));
+        TestSettings::setValue(SettingsKeys::COMport, QStringLiteral("300"));
+        TestSettings::setValue(SettingsKeys::AddrPanel, QStringLiteral("J"));
         ProgramState state;
         state.gblnDebugMode = true;
         state.writeToPanel = false;

@@ -10,12 +10,10 @@
 #include "platform/settings_store.h"
 #include "platform/status_bar.h"
 #include "recording_status_bar.h"
+#include "test_settings.h"
 
 #include <QElapsedTimer>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <sys/resource.h>
 
@@ -42,13 +40,6 @@ struct LinkRig
 private:
     int m_port;
 };
-
-// Settings and standard paths of a test never touch the user's own.
-inline void useTestSettings(const QTemporaryDir &dir)
-{
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
-}
 
 // Processor time this process used against wall time, from construction on.
 class CpuMeter

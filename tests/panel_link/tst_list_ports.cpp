@@ -2,6 +2,7 @@
 #include "link_rig.h"
 #include "process_start.h"
 #include "pty_peer.h"
+#include "test_settings.h"
 #include "test_user.h"
 
 #include "shell/list_ports_command.h"
@@ -48,15 +49,11 @@ class TestListPorts : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_settingsDir.isValid());
-        useTestSettings(m_settingsDir);
-    }
+    void initTestCase() { QVERIFY(m_settings.isValid()); }
     void eachPortSaysWhatItIsWithoutBeingOpened();
 
 private:
-    QTemporaryDir m_settingsDir;
+    TestSettings m_settings;
 };
 
 void TestListPorts::eachPortSaysWhatItIsWithoutBeingOpened()
@@ -98,7 +95,7 @@ void TestListPorts::eachPortSaysWhatItIsWithoutBeingOpened()
             settings.raw().setValue(QStringLiteral("Ports/COM%1").arg(i + 1), devices.at(i));
         settings.sync();
     }
-    QVERIFY(openToAll(m_settingsDir.path()));
+    QVERIFY(openToAll(m_settings.folder()));
     QCOMPARE(::chmod(files.path().toLocal8Bit().constData(), 0755), 0);
 
     std::FILE *out = std::tmpfile();

@@ -36,11 +36,7 @@ class TestPanelEmulator : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_settingsDir.isValid());
-        useTestSettings(m_settingsDir);
-    }
+    void initTestCase() { QVERIFY(m_settings.isValid()); }
 
     void answers_data()
     {
@@ -265,7 +261,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_settingsDir;
+    TestSettings m_settings;
 };
 
 QTEST_GUILESS_MAIN(TestPanelEmulator)

@@ -29,11 +29,7 @@ class TestPanelLinkEvents : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_settingsDir.isValid());
-        useTestSettings(m_settingsDir);
-    }
+    void initTestCase() { QVERIFY(m_settings.isValid()); }
 
     void eventTable_data()
     {
@@ -126,7 +122,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_settingsDir;
+    TestSettings m_settings;
 };
 
 QTEST_GUILESS_MAIN(TestPanelLinkEvents)

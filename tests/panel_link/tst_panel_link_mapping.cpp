@@ -1,8 +1,7 @@
 #include "panel_link/port_mapping.h"
 #include "platform/settings_store.h"
+#include "test_settings.h"
 
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 using Overrides = QMap<int, QString>;
@@ -12,12 +11,7 @@ class TestPortMapping : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_settingsDir.isValid());
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
-    }
+    void initTestCase() { QVERIFY(m_settings.isValid()); }
 
     void mapping_data()
     {
@@ -71,7 +65,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_settingsDir;
+    TestSettings m_settings;
 };
 
 QTEST_GUILESS_MAIN(TestPortMapping)

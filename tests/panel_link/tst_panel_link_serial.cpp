@@ -16,11 +16,7 @@ class TestPanelLinkSerial : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_settingsDir.isValid());
-        useTestSettings(m_settingsDir);
-    }
+    void initTestCase() { QVERIFY(m_settings.isValid()); }
 
     void timer1StartsStopped()
     {
@@ -312,7 +308,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_settingsDir;
+    TestSettings m_settings;
 };
 
 QTEST_GUILESS_MAIN(TestPanelLinkSerial)

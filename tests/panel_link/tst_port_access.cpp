@@ -3,6 +3,7 @@
 #include "link_rig.h"
 #include "process_start.h"
 #include "pty_peer.h"
+#include "test_settings.h"
 #include "test_user.h"
 
 #include "panel_link/port_access.h"
@@ -32,11 +33,7 @@ class TestPortAccess : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_settingsDir.isValid());
-        useTestSettings(m_settingsDir);
-    }
+    void initTestCase() { QVERIFY(m_settings.isValid()); }
 
     void theGroupIsNamedOnlyWhenJoiningItGrantsAccess_data();
     void theGroupIsNamedOnlyWhenJoiningItGrantsAccess();
@@ -48,7 +45,7 @@ private slots:
     void theLinesForEachKindOfProblem();
 
 private:
-    QTemporaryDir m_settingsDir;
+    TestSettings m_settings;
 };
 
 void TestPortAccess::theGroupIsNamedOnlyWhenJoiningItGrantsAccess_data()

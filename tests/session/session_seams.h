@@ -12,12 +12,11 @@
 #include "platform/settings_store.h"
 #include "platform/status_bar.h"
 #include "recording_status_bar.h"
+#include "test_settings.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -59,13 +58,6 @@ public:
     int shown = 0;
     QList<bool> cursor;
 };
-
-// Settings go to a temporary folder, never the real configuration; call once in initTestCase.
-inline void useTemporarySettings(const QTemporaryDir &dir)
-{
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
-}
 
 struct SessionSeams
 {

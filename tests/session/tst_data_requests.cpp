@@ -58,7 +58,7 @@ class TestDataRequests : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { useTemporarySettings(m_settingsDir); }
+    void initTestCase() { QVERIFY(m_settings.isValid()); }
 
     void requestsByKind_data();
     void requestsByKind();
@@ -92,7 +92,7 @@ private slots:
     void bannerWithoutLink();
 
 private:
-    QTemporaryDir m_settingsDir;
+    TestSettings m_settings;
 };
 
 void TestDataRequests::requestsByKind_data()

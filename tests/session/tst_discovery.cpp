@@ -34,7 +34,7 @@ class TestDiscovery : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { useTemporarySettings(m_settingsDir); }
+    void initTestCase() { QVERIFY(m_settings.isValid()); }
 
     void simulatorPresets_data();
     void simulatorPresets();
@@ -52,7 +52,7 @@ private slots:
     void runKindIsSetOnce();
 
 private:
-    QTemporaryDir m_settingsDir;
+    TestSettings m_settings;
 };
 
 void TestDiscovery::simulatorPresets_data()

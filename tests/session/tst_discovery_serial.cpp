@@ -53,7 +53,7 @@ class TestDiscoverySerial : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { useTemporarySettings(m_settingsDir); }
+    void initTestCase() { QVERIFY(m_settings.isValid()); }
 
     void foundAtOnceByTheQuickCheck();
     void foundByTheFallbackQuery();
@@ -64,7 +64,7 @@ private slots:
     void nothingFound();
 
 private:
-    QTemporaryDir m_settingsDir;
+    TestSettings m_settings;
 };
 
 void TestDiscoverySerial::foundAtOnceByTheQuickCheck()

@@ -16,12 +16,12 @@ class TestUpdateSession : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { useTemporarySettings(m_settingsDir); }
+    void initTestCase() { QVERIFY(m_settings.isValid()); }
     void noPanelTellsWhyWhenAPortRefusedAccess_data();
     void noPanelTellsWhyWhenAPortRefusedAccess();
 
 private:
-    QTemporaryDir m_settingsDir;
+    TestSettings m_settings;
 };
 
 void TestUpdateSession::noPanelTellsWhyWhenAPortRefusedAccess_data()

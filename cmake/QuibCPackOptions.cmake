@@ -1,0 +1,22 @@
+# Read by cpack for each package it makes (CPACK_PROJECT_CONFIG_FILE): what differs between
+# the Windows setup and the zip. Bracket texts go to NSIS exactly as written.
+if(CPACK_GENERATOR STREQUAL "NSIS")
+  set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-setup")
+  # A 64-bit setup for a 64-bit program: the real Program Files and registry view, and no
+  # 32-bit layer needed to run it (Wine included).
+  set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+  set(CPACK_NSIS_INSTALLED_ICON_NAME [=[bin\quib.exe]=])
+  # A file name cannot hold a colon: the entries' descriptions carry the full title.
+  set(CPACK_NSIS_CREATE_ICONS_EXTRA [=[
+  CreateShortCut "$SMPROGRAMS\$STARTMENU_FOLDER\Quib - aggiornamento automatico (attiva).lnk" "$SYSDIR\schtasks.exe" `/Create /F /TN "Quib aggiornamento automatico" /SC DAILY /ST 20:30 /RI 30 /ET 23:30 /TR "\"$INSTDIR\bin\quib.exe\" --update --if-needed"` "$INSTDIR\bin\quib.exe" 0 SW_SHOWMINIMIZED "" "Quib: aggiornamento automatico (attiva)"
+  CreateShortCut "$SMPROGRAMS\$STARTMENU_FOLDER\Quib - aggiornamento automatico (disattiva).lnk" "$SYSDIR\schtasks.exe" `/Delete /F /TN "Quib aggiornamento automatico"` "$INSTDIR\bin\quib.exe" 0 SW_SHOWMINIMIZED "" "Quib: aggiornamento automatico (disattiva)"
+]=])
+  set(CPACK_NSIS_DELETE_ICONS_EXTRA [=[
+  Delete "$SMPROGRAMS\$MUI_TEMP\Quib - aggiornamento automatico (attiva).lnk"
+  Delete "$SMPROGRAMS\$MUI_TEMP\Quib - aggiornamento automatico (disattiva).lnk"
+]=])
+  # A task left behind would start a program that is gone. The settings stay.
+  set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS [=[
+  nsExec::Exec `"$SYSDIR\schtasks.exe" /Delete /F /TN "Quib aggiornamento automatico"`
+]=])
+endif()
