@@ -1,5 +1,6 @@
 #pragma once
 
+#include "running_under_wine.h"
 #include "test_settings.h"
 
 #include <QApplication>
@@ -7,21 +8,6 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
-// Wine's ntdll exports wine_get_version; Windows' does not.
-inline bool runningUnderWine()
-{
-#ifdef _WIN32
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
-#else
-    return false;
-#endif
-}
 
 // Visible top-level windows with this objectName.
 inline QList<QWidget *> visibleWindows(const QString &objectName)

@@ -3,6 +3,7 @@
 
 #include "data_service_fixture.h"
 #include "fake_panel_link.h"
+#include "running_under_wine.h"
 #include "session_seams.h"
 
 #include "session/data_requests.h"
@@ -306,6 +307,10 @@ void TestDataRequests::failureKinds()
     QFETCH(QString, line);
     QFETCH(int, errorLines);
 
+    // Seen under Wine 8: the data service's reset (SO_LINGER 0, then close) never reaches
+    // the socket, so the fetch runs into its deadline instead. Not tried on a real Windows.
+    if (faults.first() == QLatin1String("--reset") && runningUnderWine())
+        QSKIP("under Wine a reset connection is not reported; Linux runs this row");
     std::unique_ptr<DataServiceFixture> service;
     QString base;
     QTemporaryDir empty;
@@ -328,7 +333,7 @@ void TestDataRequests::failureKinds()
     for (const QString &text : std::as_const(s.bar.statTexts))
         if (text.startsWith(QLatin1String("errore (")))
             errors << text;
-    QCOMPARE(errors.size(), errorLines);
+    QVERIFY2(errors.size() == errorLines, qPrintable(errors.join(QLatin1Char('|'))));
     if (!line.isEmpty())
         QCOMPARE(errors.first(), line);
     QCOMPARE(s.dbg.text(DebugBox::rtfEstr), QString());
@@ -562,9 +567,18 @@ void TestDataRequests::aReplyClosedBeforeTheRequestIsReadIsAskedOnce()
         while (QTcpSocket *socket = server.nextPendingConnection()) {
             ++connections;
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n"
-                          "Venezia:1,2,3,4,5\r\n");
-            socket->disconnectFromHost();
+            const auto answer = [socket] {
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n"
+                              "Venezia:1,2,3,4,5\r\n");
+                socket->disconnectFromHost();
+            };
+#ifdef Q_OS_WIN
+            // Windows drops what was received when the request then meets a closed socket
+            // (the reset discards it), so there the answer waits for the request.
+            connect(socket, &QTcpSocket::readyRead, socket, answer);
+#else
+            answer();
+#endif
         }
     });
     Seams s(QStringLiteral("http://127.0.0.1:%1/lotto").arg(server.serverPort()));

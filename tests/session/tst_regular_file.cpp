@@ -30,7 +30,9 @@ void TestRegularFile::reads_data()
     QTest::newRow("a file of exactly the bound is read whole") << "file" << 100 << true;
     QTest::newRow("a file one byte over the bound is refused") << "file" << 101 << false;
     QTest::newRow("an empty file is read as no bytes") << "file" << 0 << true;
+#ifdef Q_OS_UNIX // QFile::link makes a shortcut on Windows, which no program follows
     QTest::newRow("a link to a file is read as the file") << "link" << 10 << true;
+#endif
     QTest::newRow("nothing there is refused") << "none" << 0 << false;
     QTest::newRow("a folder is refused") << "folder" << 0 << false;
 #ifdef Q_OS_UNIX
