@@ -9,12 +9,12 @@
 //
 // Settings live in a temporary folder; nothing of the machine's configuration is read.
 
+#include "core/debug_texts.h"
+#include "core/dialogs.h"
+#include "core/program_state.h"
+#include "core/settings_store.h"
+#include "core/status_bar.h"
 #include "panel_link/panel_link.h"
-#include "platform/debug_texts.h"
-#include "platform/dialogs.h"
-#include "platform/program_state.h"
-#include "platform/settings_store.h"
-#include "platform/status_bar.h"
 
 #include <QCoreApplication>
 #include <QSettings>

@@ -5,13 +5,13 @@
 #include "content/updaters.h"
 #include "content/wheels.h"
 
-#include "panel_link/panel_commands.h"
-#include "panel_link/panel_kinds.h"
-#include "platform/dialogs.h"
-#include "platform/panel_link_api.h"
-#include "platform/program_state.h"
-#include "platform/progress_log.h"
-#include "platform/quib_context.h"
+#include "core/dialogs.h"
+#include "core/panel_link_api.h"
+#include "core/program_state.h"
+#include "core/progress_log.h"
+#include "core/quib_context.h"
+#include "protocol/panel_commands.h"
+#include "protocol/panel_kinds.h"
 
 namespace {
 const QString estrFailure = QStringLiteral("Impossibile completare l'aggiornamento del pannello Estrazioni");

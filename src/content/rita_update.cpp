@@ -3,11 +3,11 @@
 #include "content/send_rows.h"
 #include "content/updaters.h"
 
-#include "platform/dialogs.h"
-#include "platform/panel_link_api.h"
-#include "platform/program_state.h"
-#include "platform/progress_log.h"
-#include "platform/quib_context.h"
+#include "core/dialogs.h"
+#include "core/panel_link_api.h"
+#include "core/program_state.h"
+#include "core/progress_log.h"
+#include "core/quib_context.h"
 
 namespace {
 const QString ritaFailure = QStringLiteral("Impossibile completare l'aggiornamento del pannello Ritardatari");

@@ -3,13 +3,13 @@
 #include "content/draw_reply.h"
 #include "content/numbers.h"
 
-#include "panel_link/panel_commands.h"
-#include "platform/debug_texts.h"
-#include "platform/dialogs.h"
-#include "platform/panel_link_api.h"
-#include "platform/program_state.h"
-#include "platform/progress_log.h"
-#include "platform/quib_context.h"
+#include "core/debug_texts.h"
+#include "core/dialogs.h"
+#include "core/panel_link_api.h"
+#include "core/program_state.h"
+#include "core/progress_log.h"
+#include "core/quib_context.h"
+#include "protocol/panel_commands.h"
 
 namespace {
 const QString crlf = QStringLiteral("\r\n");

@@ -3,7 +3,7 @@
 #include "content/data_text.h"
 #include "content/numbers.h"
 #include "content/row_builders.h"
-#include "panel_link/panel_commands.h"
+#include "protocol/panel_commands.h"
 
 #include <algorithm>
 

@@ -4,12 +4,12 @@
 #include "content/supe_body.h"
 #include "content/updaters.h"
 
-#include "panel_link/panel_commands.h"
-#include "panel_link/panel_kinds.h"
-#include "platform/panel_link_api.h"
-#include "platform/program_state.h"
-#include "platform/progress_log.h"
-#include "platform/quib_context.h"
+#include "core/panel_link_api.h"
+#include "core/program_state.h"
+#include "core/progress_log.h"
+#include "core/quib_context.h"
+#include "protocol/panel_commands.h"
+#include "protocol/panel_kinds.h"
 
 namespace {
 const QString supeFailure =

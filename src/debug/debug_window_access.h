@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/debug_texts.h"
+#include "core/debug_texts.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "debug/frm_vars.h"
 
-#include "debug/plain_text_box.h"
-#include "platform/program_state.h"
-#include "platform/settings_store.h"
+#include "core/program_state.h"
+#include "core/settings_store.h"
+#include "shell/widgets/plain_text_box.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

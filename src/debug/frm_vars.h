@@ -1,7 +1,7 @@
 #pragma once
 
-#include "debug/window_position.h"
-#include "platform/debug_texts.h"
+#include "core/debug_texts.h"
+#include "shell/widgets/window_position.h"
 
 #include <QWidget>
 

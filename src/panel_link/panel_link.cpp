@@ -1,16 +1,16 @@
 #include "panel_link.h"
 
-#include "panel_commands.h"
 #include "port_access.h"
 #include "port_events.h"
 #include "port_mapping.h"
+#include "protocol/panel_commands.h"
 #include "reply.h"
 
-#include "platform/debug_texts.h"
-#include "platform/dialogs.h"
-#include "platform/program_state.h"
-#include "platform/settings_store.h"
-#include "platform/status_bar.h"
+#include "core/debug_texts.h"
+#include "core/dialogs.h"
+#include "core/program_state.h"
+#include "core/settings_store.h"
+#include "core/status_bar.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

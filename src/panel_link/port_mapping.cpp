@@ -1,6 +1,6 @@
 #include "port_mapping.h"
 
-#include "platform/settings_store.h"
+#include "core/settings_store.h"
 
 #include <QRegularExpression>
 #include <QSerialPortInfo>

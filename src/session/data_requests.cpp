@@ -1,12 +1,12 @@
 #include "session/data_requests.h"
 
-#include "panel_link/panel_kinds.h"
-#include "platform/banner_view.h"
-#include "platform/debug_texts.h"
-#include "platform/program_state.h"
-#include "platform/quib_context.h"
-#include "platform/settings_store.h"
-#include "platform/status_bar.h"
+#include "core/banner_view.h"
+#include "core/debug_texts.h"
+#include "core/program_state.h"
+#include "core/quib_context.h"
+#include "core/settings_store.h"
+#include "core/status_bar.h"
+#include "protocol/panel_kinds.h"
 
 #include <QDir>
 #include <QFileInfo>

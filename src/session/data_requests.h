@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/data_texts.h"
-#include "platform/web_fetch.h"
+#include "core/data_texts.h"
+#include "session/web_fetch.h"
 
 #include <QObject>
 #include <QString>

@@ -1,14 +1,14 @@
 #include "session/discovery.h"
 
-#include "panel_link/panel_commands.h"
-#include "panel_link/panel_kinds.h"
+#include "core/debug_texts.h"
+#include "core/panel_link_api.h"
+#include "core/program_state.h"
+#include "core/quib_context.h"
+#include "core/settings_store.h"
+#include "core/status_bar.h"
 #include "panel_link/reply.h"
-#include "platform/debug_texts.h"
-#include "platform/panel_link_api.h"
-#include "platform/program_state.h"
-#include "platform/quib_context.h"
-#include "platform/settings_store.h"
-#include "platform/status_bar.h"
+#include "protocol/panel_commands.h"
+#include "protocol/panel_kinds.h"
 
 #include <array>
 

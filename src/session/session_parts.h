@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/quib_context.h"
 #include "panel_link/panel_link.h"
-#include "platform/quib_context.h"
 #include "session/data_requests.h"
 #include "session/discovery.h"
 #include "session/update_session.h"

@@ -1,6 +1,6 @@
 #include "session/update_record.h"
 
-#include "platform/settings_store.h"
+#include "core/settings_store.h"
 
 namespace {
 const QString group = QStringLiteral("LastUpdate/");

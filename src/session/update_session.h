@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/dialogs.h"
-#include "platform/quib_context.h"
+#include "core/dialogs.h"
+#include "core/quib_context.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "shell/frm_help.h"
 
-#include "debug/plain_text_box.h"
-#include "debug/window_position.h"
+#include "shell/widgets/plain_text_box.h"
+#include "shell/widgets/window_position.h"
 
 #include <QFontDatabase>
 #include <QPushButton>

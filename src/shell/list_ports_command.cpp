@@ -1,8 +1,8 @@
 #include "list_ports_command.h"
 
+#include "core/settings_store.h"
 #include "panel_link/port_access.h"
 #include "panel_link/port_mapping.h"
-#include "platform/settings_store.h"
 #include "session/discovery.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "platform/program_state.h"
+#include "core/program_state.h"
 #include "shell/command_line.h"
 #include "shell/list_ports_command.h"
 #include "shell/quib_app.h"

@@ -1,15 +1,15 @@
 #include "shell/main_window.h"
 
+#include "core/program_state.h"
+#include "core/settings_store.h"
 #include "debug/debug_window_access.h"
 #include "debug/frm_vars.h"
-#include "debug/plain_text_box.h"
 #include "panel_link/port_mapping.h"
-#include "platform/program_state.h"
-#include "platform/regular_file.h"
-#include "platform/settings_store.h"
-#include "platform/web_fetch.h"
+#include "session/web_fetch.h"
 #include "shell/banner_link.h"
 #include "shell/frm_help.h"
+#include "shell/regular_file.h"
+#include "shell/widgets/plain_text_box.h"
 
 #include <QBuffer>
 #include <QCloseEvent>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "debug/window_position.h"
-#include "platform/banner_view.h"
-#include "platform/progress_log.h"
-#include "platform/status_bar.h"
+#include "core/banner_view.h"
+#include "core/progress_log.h"
+#include "core/status_bar.h"
+#include "shell/widgets/window_position.h"
 
 #include <QList>
 #include <QMainWindow>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/program_state.h"
+#include "core/settings_store.h"
 #include "debug/debug_window_access.h"
-#include "platform/program_state.h"
-#include "platform/settings_store.h"
 #include "shell/gui_dialogs.h"
 #include "shell/signal_watcher.h"
 

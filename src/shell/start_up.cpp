@@ -1,9 +1,9 @@
 #include "shell/start_up.h"
 
-#include "debug/window_position.h"
-#include "platform/program_state.h"
-#include "platform/settings_store.h"
+#include "core/program_state.h"
+#include "core/settings_store.h"
 #include "shell/special_folder.h"
+#include "shell/widgets/window_position.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/panel_link_api.h"
+#include "core/panel_link_api.h"
 
 #include <QList>
 #include <QString>

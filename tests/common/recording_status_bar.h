@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/status_bar.h"
+#include "core/status_bar.h"
 
 #include <QList>
 #include <QStringList>

@@ -4,7 +4,7 @@
 // process reads and writes a temporary INI file. QSettings::setPath cannot redirect the
 // Windows registry, so nothing else keeps a test away from the user's own settings.
 
-#include "platform/settings_store.h"
+#include "core/settings_store.h"
 
 #include <QDir>
 #include <QProcessEnvironment>

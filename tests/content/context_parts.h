@@ -2,15 +2,16 @@
 
 // What an updater needs around it in a test, with the panel of the sample data: letter "L",
 // number 0588000204 (kind "05"), Superenalotto firmware 2016000001.
-#include "platform/banner_view.h"
-#include "platform/debug_texts.h"
-#include "platform/dialogs.h"
-#include "platform/panel_link_api.h"
-#include "platform/program_state.h"
-#include "platform/progress_log.h"
-#include "platform/quib_context.h"
-#include "platform/settings_store.h"
-#include "platform/status_bar.h"
+#include "core/banner_view.h"
+#include "core/debug_texts.h"
+#include "core/dialogs.h"
+#include "core/panel_link_api.h"
+#include "core/program_state.h"
+#include "core/progress_log.h"
+#include "core/quib_context.h"
+#include "core/settings_store.h"
+#include "core/status_bar.h"
+#include "recording_dialogs.h"
 
 #include "test_settings.h"
 

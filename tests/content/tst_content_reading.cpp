@@ -3,7 +3,7 @@
 #include "content/draw_reply.h"
 #include "content/lotto_tables.h"
 #include "content/row_builders.h"
-#include "platform/debug_texts.h"
+#include "core/debug_texts.h"
 
 #include <QtTest>
 

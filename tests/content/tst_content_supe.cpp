@@ -2,7 +2,7 @@
 #include "content/numbers.h"
 #include "content/row_builders.h"
 #include "content/supe_body.h"
-#include "platform/debug_texts.h"
+#include "core/debug_texts.h"
 
 #include <QtTest>
 

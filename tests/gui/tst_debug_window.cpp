@@ -1,12 +1,12 @@
 #include "crlf_lines.h"
 #include "gui_test_support.h"
 
+#include "core/program_state.h"
+#include "core/settings_store.h"
 #include "debug/debug_window_access.h"
 #include "debug/frm_vars.h"
-#include "debug/plain_text_box.h"
-#include "debug/window_position.h"
-#include "platform/program_state.h"
-#include "platform/settings_store.h"
+#include "shell/widgets/plain_text_box.h"
+#include "shell/widgets/window_position.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

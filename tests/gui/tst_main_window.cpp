@@ -1,15 +1,15 @@
 #include "gui_test_support.h"
 
+#include "core/program_state.h"
+#include "core/settings_store.h"
 #include "debug/debug_window_access.h"
 #include "debug/frm_vars.h"
-#include "debug/plain_text_box.h"
-#include "debug/window_position.h"
-#include "platform/program_state.h"
-#include "platform/settings_store.h"
 #include "shell/frm_help.h"
 #include "shell/main_window.h"
 #include "shell/quib_app.h"
 #include "shell/special_folder.h"
+#include "shell/widgets/plain_text_box.h"
+#include "shell/widgets/window_position.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -1,11 +1,11 @@
 #include "gui_test_support.h"
 
-#include "debug/window_position.h"
-#include "platform/program_state.h"
-#include "platform/settings_store.h"
+#include "core/program_state.h"
+#include "core/settings_store.h"
 #include "shell/banner_link.h"
 #include "shell/special_folder.h"
 #include "shell/start_up.h"
+#include "shell/widgets/window_position.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,12 +3,13 @@
 // A PanelLink with memory-only surroundings, its port n mapped to a device through the
 // "Ports" settings as a user would do it.
 
+#include "core/debug_texts.h"
+#include "core/dialogs.h"
+#include "core/program_state.h"
+#include "core/settings_store.h"
+#include "core/status_bar.h"
 #include "panel_link/panel_link.h"
-#include "platform/debug_texts.h"
-#include "platform/dialogs.h"
-#include "platform/program_state.h"
-#include "platform/settings_store.h"
-#include "platform/status_bar.h"
+#include "recording_dialogs.h"
 #include "recording_status_bar.h"
 #include "test_settings.h"
 

@@ -3,7 +3,7 @@
 // An in-process panel on the master side of a pseudo-terminal: it records every byte the
 // link writes and answers with scripted pieces, for timings the emulator cannot script.
 
-#include "../../tools/panel-emulator/pty_line.h"
+#include "pty_line.h"
 
 #include <QByteArray>
 #include <QList>

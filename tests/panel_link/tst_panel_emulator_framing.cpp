@@ -1,5 +1,5 @@
 // How the emulator cuts the byte stream into commands, whatever pieces it arrives in.
-#include "../../tools/panel-emulator/command_framer.h"
+#include "command_framer.h"
 
 #include <QTest>
 

@@ -2,6 +2,7 @@
 #include "link_rig.h"
 #include "panel_link/port_events.h"
 #include "pty_peer.h"
+#include "recording_dialogs.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
+#include "core/settings_store.h"
 #include "panel_link/port_mapping.h"
-#include "platform/settings_store.h"
 #include "test_settings.h"
 
 #include <QTest>

@@ -3,14 +3,15 @@
 // The seams of one session for the discovery and data-request tests, with recorders for
 // what the status bar, the debug window and the banner were told.
 
-#include "platform/banner_view.h"
-#include "platform/debug_texts.h"
-#include "platform/dialogs.h"
-#include "platform/program_state.h"
-#include "platform/progress_log.h"
-#include "platform/quib_context.h"
-#include "platform/settings_store.h"
-#include "platform/status_bar.h"
+#include "core/banner_view.h"
+#include "core/debug_texts.h"
+#include "core/dialogs.h"
+#include "core/program_state.h"
+#include "core/progress_log.h"
+#include "core/quib_context.h"
+#include "core/settings_store.h"
+#include "core/status_bar.h"
+#include "recording_dialogs.h"
 #include "recording_status_bar.h"
 #include "test_settings.h"
 

@@ -2,7 +2,7 @@
 
 #include "data_service_fixture.h"
 
-#include "platform/web_fetch.h"
+#include "session/web_fetch.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

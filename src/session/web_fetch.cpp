@@ -1,6 +1,6 @@
-#include "platform/web_fetch.h"
+#include "session/web_fetch.h"
 
-#include "platform/http_get.h"
+#include "session/http_get.h"
 
 #include <QEventLoop>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "debug/plain_text_box.h"
+#include "shell/widgets/plain_text_box.h"
 
 #include <QScrollBar>
 #include <QTextCursor>

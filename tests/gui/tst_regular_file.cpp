@@ -1,6 +1,6 @@
 // The one reader of files in the data folder: regular files only, bounded, never blocking.
 
-#include "platform/regular_file.h"
+#include "shell/regular_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "session/console_io.h"
+#include "shell/console_io.h"
 
 #ifdef _WIN32
 #include <fcntl.h>

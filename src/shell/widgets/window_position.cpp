@@ -1,6 +1,6 @@
-#include "debug/window_position.h"
+#include "shell/widgets/window_position.h"
 
-#include "platform/settings_store.h"
+#include "core/settings_store.h"
 
 #include <QGuiApplication>
 #include <QScreen>

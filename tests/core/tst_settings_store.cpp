@@ -1,7 +1,7 @@
 // Which settings a SettingsStore opens: a test's file, a file named by QUIB_SETTINGS_FILE,
 // or the user's own (the registry on Windows), and that the files really hold what is saved.
 
-#include "platform/settings_store.h"
+#include "core/settings_store.h"
 #include "test_settings.h"
 
 #include <QFileInfo>

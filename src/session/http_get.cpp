@@ -1,4 +1,4 @@
-#include "platform/http_get.h"
+#include "session/http_get.h"
 
 #include <QSslSocket>
 #include <QTcpSocket>

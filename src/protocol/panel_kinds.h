@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panel_link/panel_commands.h"
+#include "protocol/panel_commands.h"
 
 #include <QString>
 #include <QStringList>

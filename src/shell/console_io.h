@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/dialogs.h"
-#include "platform/progress_log.h"
+#include "core/dialogs.h"
+#include "core/progress_log.h"
 
 #include <cstdio>
 

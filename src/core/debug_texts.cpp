@@ -1,4 +1,4 @@
-#include "platform/debug_texts.h"
+#include "core/debug_texts.h"
 
 #include <QStringList>
 
@@ -17,8 +17,8 @@ namespace DebugDefaults {
 QString messageText()
 {
     return QStringLiteral("Messaggio (max.160 caratteri) presentato sui pannelli al termine di ogni "
-                          "aggiornamento. Questo testo si immette via web.")
-           + QString(40, QLatin1Char(' '));
+                          "aggiornamento. Questo testo si immette via web.") +
+           QString(40, QLatin1Char(' '));
 }
 
 QString estrText()
