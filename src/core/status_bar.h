@@ -49,8 +49,11 @@ public:
     void showMessage(const QString &text)
     {
         m_bar.setPanelText(QStringLiteral("stat"), text);
-        Timer2.start();
+        startTimer2();
     }
+
+    // "stat" is emptied 3 s from now.
+    void startTimer2() { Timer2.start(); }
 
     void Timer2_Timer()
     {
@@ -58,8 +61,9 @@ public:
         Timer2.stop();
     }
 
-    QTimer Timer2;
+    const QTimer &timer2() const { return Timer2; }
 
 private:
+    QTimer Timer2;
     IStatusBar &m_bar;
 };

@@ -185,7 +185,7 @@ void PanelLink::OnPortEvent(int code)
     m_dialogs.beep();
     if (!m_dialogs.askOkCancel(event.text, PortErrorTitle))
         ClosePort();
-    m_status.Timer2.start();
+    m_status.startTimer2();
 }
 
 void PanelLink::onPortError(QSerialPort::SerialPortError error)

@@ -53,9 +53,11 @@ public:
     QString deviceForPort(int port) const;
     bool isPortOpen() const { return m_port.isOpen(); }
 
-    QTimer Timer1;
+    // The one-shot time-out of the running exchange; its tick disables it.
+    const QTimer &timer1() const { return Timer1; }
 
 private:
+    QTimer Timer1;
     // What our own wake-ups return from the wait; QCoreApplication::quit() returns 0.
     static constexpr int Woken = 1;
 

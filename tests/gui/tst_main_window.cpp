@@ -181,8 +181,8 @@ private slots:
         QCOMPARE(child<QPushButton>("btnDownload")->text(), QStringLiteral("Aggiorna pannello"));
         QCOMPARE(child<QPushButton>("btnChiudi")->text(), QStringLiteral("Esci"));
         QCOMPARE(child<QPushButton>("btnHelp")->text(), QStringLiteral("Guida"));
-        QCOMPARE(w.statusPanel().Timer2.interval(), 3000);
-        QVERIFY(!w.statusPanel().Timer2.isActive());
+        QCOMPARE(w.statusPanel().timer2().interval(), 3000);
+        QVERIFY(!w.statusPanel().timer2().isActive());
         // Nothing touched the debug window yet.
         QVERIFY(!m_app->debugWindow().existing());
 
@@ -405,7 +405,7 @@ private slots:
         IStatusBar &bar = w;
         w.statusPanel().showMessage(QStringLiteral("Connessione in corso"));
         QCOMPARE(child<QLabel>("stat")->text(), QStringLiteral("Connessione in corso"));
-        QVERIFY(w.statusPanel().Timer2.isActive());
+        QVERIFY(w.statusPanel().timer2().isActive());
         bar.setPanelText(QStringLiteral("COM"), QStringLiteral(" NO PANEL "));
         QCOMPARE(child<QLabel>("COM")->text(), QStringLiteral(" NO PANEL "));
         // The panels keep their widths while the text changes, as it does port by port.

@@ -15,7 +15,7 @@ public:
     {
         statAtDialog = m_rig.bar.panelText(QStringLiteral("stat"));
         beepsAtDialog = beeps;
-        timer2AtDialog = m_rig.status.Timer2.isActive();
+        timer2AtDialog = m_rig.status.timer2().isActive();
         return RecordingDialogs::askOkCancel(prompt, title);
     }
     QString statAtDialog;
@@ -73,7 +73,7 @@ private slots:
         QCOMPARE(rig.dialogs.okCancelPrompts, error ? QStringList{text} : QStringList{});
         QCOMPARE(rig.dialogs.okCancelTitles,
                  error ? QStringList{"Click Cancel to quit, OK to ignore."} : QStringList{});
-        QCOMPARE(rig.status.Timer2.isActive(), !text.isEmpty());
+        QCOMPARE(rig.status.timer2().isActive(), !text.isEmpty());
     }
 
     void errorBoxComesAfterTextAndBeepAndBeforeTimer2_data()
@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(dialogs.statAtDialog, QStringLiteral("Framing Error"));
         QCOMPARE(dialogs.beepsAtDialog, 1);
         QVERIFY(!dialogs.timer2AtDialog);
-        QVERIFY(rig.status.Timer2.isActive());
+        QVERIFY(rig.status.timer2().isActive());
         QCOMPARE(link.isPortOpen(), ok);
     }
 
@@ -112,14 +112,14 @@ private slots:
     void timer2EmptiesTheMessageAfterThreeSeconds()
     {
         LinkRig rig(QStringLiteral("/nonexistent"));
-        QCOMPARE(rig.status.Timer2.interval(), 3000);
+        QCOMPARE(rig.status.timer2().interval(), 3000);
         rig.link.OnPortEvent(3);
         QCOMPARE(rig.bar.panelText(QStringLiteral("stat")), QStringLiteral("Change in CTS Detected"));
         QElapsedTimer clock;
         clock.start();
         QTRY_COMPARE_WITH_TIMEOUT(rig.bar.panelText(QStringLiteral("stat")), QString(), 5000);
         QVERIFY(clock.elapsed() >= 2990);
-        QVERIFY(!rig.status.Timer2.isActive());
+        QVERIFY(!rig.status.timer2().isActive());
     }
 
 private:

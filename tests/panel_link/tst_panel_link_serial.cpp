@@ -21,10 +21,10 @@ private slots:
     void timer1StartsStopped()
     {
         LinkRig rig(QStringLiteral("/nonexistent"));
-        QCOMPARE(rig.link.Timer1.objectName(), QStringLiteral("Timer1"));
-        QCOMPARE(rig.link.Timer1.interval(), 2000);
-        QCOMPARE(rig.link.Timer1.timerType(), Qt::PreciseTimer);
-        QVERIFY(!rig.link.Timer1.isActive());
+        QCOMPARE(rig.link.timer1().objectName(), QStringLiteral("Timer1"));
+        QCOMPARE(rig.link.timer1().interval(), 2000);
+        QCOMPARE(rig.link.timer1().timerType(), Qt::PreciseTimer);
+        QVERIFY(!rig.link.timer1().isActive());
     }
 
     void framing_data()
@@ -99,7 +99,7 @@ private slots:
             QVERIFY2(cpu.wallMs() < timeoutMs, "a complete reply must end the wait");
         }
         QCOMPARE(rig.trafficLog(), "3-> SLPE\r\n3<- " + logged + "\r\n");
-        QVERIFY(!rig.link.Timer1.isActive());
+        QVERIFY(!rig.link.timer1().isActive());
     }
 
     // The thread is busy while the reply arrives and the time-out passes: both land in one pass.

@@ -423,7 +423,7 @@ void TestDataRequests::transferStateTexts()
     requests.onTransferState(state);
 
     QCOMPARE(s.bar.panelText(QStringLiteral("stat")), text);
-    QVERIFY(s.status.Timer2.isActive());
+    QVERIFY(s.status.timer2().isActive());
     QCOMPARE(s.dbg.text(DebugBox::rtfEstr), DebugDefaults::estrText()); // only state 11 empties texts
 }
 
