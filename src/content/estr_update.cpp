@@ -9,7 +9,6 @@
 #include "core/panel_link_api.h"
 #include "core/program_state.h"
 #include "core/progress_log.h"
-#include "core/quib_context.h"
 #include "protocol/panel_commands.h"
 #include "protocol/panel_kinds.h"
 
@@ -18,13 +17,13 @@ const QString estrFailure = QStringLiteral("Impossibile completare l'aggiornamen
 const QString estrTag = QStringLiteral("Estr");
 const QString crlf = QStringLiteral("\r\n");
 
-QString kindCode(const QuibContext &ctx)
+QString kindCode(const UpdaterContext &ctx)
 {
     return ctx.state.gstrPanelNumber.left(2);
 }
 } // namespace
 
-void StoreDrawHistory(QuibContext &ctx)
+void StoreDrawHistory(UpdaterContext &ctx)
 {
     ctx.log.append(QStringLiteral("memorizzazione estrazione nello storico...") + crlf);
     // The panel's answers to the history commands tell nothing we could act on.
@@ -32,7 +31,7 @@ void StoreDrawHistory(QuibContext &ctx)
         ctx.link.Transact(history.command, history.timeoutMs);
 }
 
-bool SendDrawRows(QuibContext &ctx, QStringList &rows, int wheelCount)
+bool SendDrawRows(UpdaterContext &ctx, QStringList &rows, int wheelCount)
 {
     ctx.log.append(QStringLiteral("invio estrazione attuale in corso "));
     const int last = wheelCount + 1;
@@ -46,7 +45,7 @@ bool SendDrawRows(QuibContext &ctx, QStringList &rows, int wheelCount)
     return written;
 }
 
-UpdateOutcome UpdateEstr(QuibContext &ctx, const QString &estrText, SameDraw same)
+UpdateOutcome UpdateEstr(UpdaterContext &ctx, const QString &estrText, SameDraw same)
 {
     EstrTable table = ReadEstrTable(estrText, ctx.state.gstrAddrPanel);
     for (const QString &code : table.refusedWheels)

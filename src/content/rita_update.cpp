@@ -7,14 +7,13 @@
 #include "core/panel_link_api.h"
 #include "core/program_state.h"
 #include "core/progress_log.h"
-#include "core/quib_context.h"
 
 namespace {
 const QString ritaFailure = QStringLiteral("Impossibile completare l'aggiornamento del pannello Ritardatari");
 const QString ritaTag = QStringLiteral("Rita");
 } // namespace
 
-UpdateOutcome UpdateRita(QuibContext &ctx, const QString &ritaText)
+UpdateOutcome UpdateRita(UpdaterContext &ctx, const QString &ritaText)
 {
     const RitaTable table = ReadRitaTable(ritaText, ctx.state.gstrAddrPanel);
     for (const QString &code : table.refusedWheels)

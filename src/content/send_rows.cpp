@@ -1,4 +1,5 @@
 #include "content/send_rows.h"
+#include "content/updaters.h"
 
 #include "content/draw_reply.h"
 #include "content/numbers.h"
@@ -8,7 +9,6 @@
 #include "core/panel_link_api.h"
 #include "core/program_state.h"
 #include "core/progress_log.h"
-#include "core/quib_context.h"
 #include "protocol/panel_commands.h"
 
 namespace {
@@ -22,7 +22,7 @@ QString rowNumber(int row)
 
 namespace SendRows {
 
-bool openPort(QuibContext &ctx)
+bool openPort(UpdaterContext &ctx)
 {
     if (ctx.link.OpenPort())
         return true;
@@ -31,19 +31,19 @@ bool openPort(QuibContext &ctx)
     return false;
 }
 
-bool listingOnly(const QuibContext &ctx)
+bool listingOnly(const UpdaterContext &ctx)
 {
     return ctx.state.gblnDebugMode && !ctx.state.writeToPanel;
 }
 
-void listLines(QuibContext &ctx, const QStringList &lines)
+void listLines(UpdaterContext &ctx, const QStringList &lines)
 {
     ctx.log.append(QStringLiteral("(scrivo qui anziché sul pannello)") + crlf);
     for (const QString &line : lines)
         ctx.log.append(line + crlf);
 }
 
-void reportRefusedRow(QuibContext &ctx, int row, const QString &boxText, const QString &dbgTag)
+void reportRefusedRow(UpdaterContext &ctx, int row, const QString &boxText, const QString &dbgTag)
 {
     ctx.log.append(QStringLiteral("Errore alla riga ") + rowNumber(row));
     ctx.dialogs.messageBox(boxText);
@@ -52,7 +52,7 @@ void reportRefusedRow(QuibContext &ctx, int row, const QString &boxText, const Q
                        dbgTag + QStringLiteral(": scrittura riga ") + rowNumber(row) + crlf);
 }
 
-bool sendCommands(QuibContext &ctx, const QList<NumberedCommand> &commands, const QString &boxText,
+bool sendCommands(UpdaterContext &ctx, const QList<NumberedCommand> &commands, const QString &boxText,
                   const QString &dbgTag)
 {
     for (const NumberedCommand &c : commands) {
@@ -66,7 +66,7 @@ bool sendCommands(QuibContext &ctx, const QList<NumberedCommand> &commands, cons
     return true;
 }
 
-void logDraws(QuibContext &ctx, const QString &section, const PanelDraw &panel, const QString &draw,
+void logDraws(UpdaterContext &ctx, const QString &section, const PanelDraw &panel, const QString &draw,
               const QString &day, const QString &month)
 {
     ctx.log.append(QStringLiteral("Concorso sul pannello ") + section + QStringLiteral(": N°") + panel.draw +
@@ -81,7 +81,7 @@ bool showsDraw(const PanelDraw &panel, const QString &draw, const QString &day, 
            Numbers::compareLeading(panel.day, day) == 0 && Numbers::compareLeading(panel.month, month) == 0;
 }
 
-void logAlreadyShown(QuibContext &ctx, const QString &what, const QString &draw, const QString &day,
+void logAlreadyShown(UpdaterContext &ctx, const QString &what, const QString &draw, const QString &day,
                      const QString &month)
 {
     ctx.log.append(what + QStringLiteral(" N°") + draw + QStringLiteral(" del ") + day + QLatin1Char('/') +

@@ -5,7 +5,7 @@
 #include <QStringList>
 
 struct PanelDraw;
-struct QuibContext;
+struct UpdaterContext;
 
 // What the updaters share when they talk to the panel or list instead of talking.
 namespace SendRows {
@@ -17,32 +17,32 @@ struct NumberedCommand
 };
 
 // Opens the port; when it cannot be opened, says so in the progress log, naming the port.
-bool openPort(QuibContext &ctx);
+bool openPort(UpdaterContext &ctx);
 
 // Debug mode with "scrive sul pannello" cleared.
-bool listingOnly(const QuibContext &ctx);
+bool listingOnly(const UpdaterContext &ctx);
 
 // "(scrivo qui anziché sul pannello)" and each line, every one followed by CR LF.
-void listLines(QuibContext &ctx, const QStringList &lines);
+void listLines(UpdaterContext &ctx, const QStringList &lines);
 
 // "Errore alla riga " + " N" in the progress log, the box, then "<tag>: scrittura riga  N"
 // in the debug log when there is a tag.
-void reportRefusedRow(QuibContext &ctx, int row, const QString &boxText, const QString &dbgTag);
+void reportRefusedRow(UpdaterContext &ctx, int row, const QString &boxText, const QString &dbgTag);
 
 // Sends in order, a dot for each acknowledged command; stops at the first one without
 // "OK" and reports it. True when every command was acknowledged.
-bool sendCommands(QuibContext &ctx, const QList<NumberedCommand> &commands, const QString &boxText,
+bool sendCommands(UpdaterContext &ctx, const QList<NumberedCommand> &commands, const QString &boxText,
                   const QString &dbgTag);
 
 // "Concorso sul pannello <section>: N°..." and "Dati prelevati del concorso N°...".
-void logDraws(QuibContext &ctx, const QString &section, const PanelDraw &panel, const QString &draw,
+void logDraws(UpdaterContext &ctx, const QString &section, const PanelDraw &panel, const QString &draw,
               const QString &day, const QString &month);
 
 // The panel shows exactly this draw: the same number, day and month, read as numbers.
 bool showsDraw(const PanelDraw &panel, const QString &draw, const QString &day, const QString &month);
 
 // "<what> N°<draw> del <day>/<month> già sul pannello: nulla da inviare."
-void logAlreadyShown(QuibContext &ctx, const QString &what, const QString &draw, const QString &day,
+void logAlreadyShown(UpdaterContext &ctx, const QString &what, const QString &draw, const QString &day,
                      const QString &month);
 
 // Rows first to last of a row table, numbered by their index.

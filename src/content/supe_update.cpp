@@ -7,7 +7,6 @@
 #include "core/panel_link_api.h"
 #include "core/program_state.h"
 #include "core/progress_log.h"
-#include "core/quib_context.h"
 #include "protocol/panel_commands.h"
 #include "protocol/panel_kinds.h"
 
@@ -20,7 +19,7 @@ constexpr int DataCommandPosition = 1;
 constexpr int ClosingCommandPosition = 2;
 } // namespace
 
-UpdateOutcome UpdateSupe(QuibContext &ctx, const QString &supeText, const QString &kindCode, SameDraw same)
+UpdateOutcome UpdateSupe(UpdaterContext &ctx, const QString &supeText, const QString &kindCode, SameDraw same)
 {
     const SupeData data = ReadSupeData(supeText);
     if (!data.found)

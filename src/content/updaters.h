@@ -3,7 +3,22 @@
 #include <QString>
 #include <QStringList>
 
-struct QuibContext;
+class IDebugTexts;
+class IDialogs;
+class IPanelLink;
+class IProgressLog;
+struct ProgramState;
+
+// What an updater uses, and nothing else: the panel's address, kind and firmware, the debug
+// flags, the progress log, its message boxes, the debug log and the link to the panel.
+struct UpdaterContext
+{
+    const ProgramState &state;
+    IProgressLog &log;
+    IDialogs &dialogs;
+    IDebugTexts &dbg; // only its debug log, rtfDbg
+    IPanelLink &link;
+};
 
 // How an updater ended, for callers that want to know (the windows ignore it).
 enum class UpdateOutcome {
@@ -19,16 +34,16 @@ enum class UpdateOutcome {
 enum class SameDraw { Rewrite, Skip };
 
 // The Lotto draw results from their data text.
-UpdateOutcome UpdateEstr(QuibContext &ctx, const QString &estrText, SameDraw same = SameDraw::Rewrite);
+UpdateOutcome UpdateEstr(UpdaterContext &ctx, const QString &estrText, SameDraw same = SameDraw::Rewrite);
 // The history-store commands of the panel's kind, before a newer draw is written.
-void StoreDrawHistory(QuibContext &ctx);
+void StoreDrawHistory(UpdaterContext &ctx);
 // Writes rows 0 to wheelCount + 1 of the draw table, replacing the end row for the kinds
 // that take "WY00E"; true when every row was acknowledged.
-bool SendDrawRows(QuibContext &ctx, QStringList &rows, int wheelCount);
+bool SendDrawRows(UpdaterContext &ctx, QStringList &rows, int wheelCount);
 
 // The Lotto late numbers from their data text.
-UpdateOutcome UpdateRita(QuibContext &ctx, const QString &ritaText);
+UpdateOutcome UpdateRita(UpdaterContext &ctx, const QString &ritaText);
 
 // The Superenalotto results from their data text, for a panel of the given kind code.
-UpdateOutcome UpdateSupe(QuibContext &ctx, const QString &supeText, const QString &kindCode,
+UpdateOutcome UpdateSupe(UpdaterContext &ctx, const QString &supeText, const QString &kindCode,
                          SameDraw same = SameDraw::Rewrite);

@@ -157,8 +157,7 @@ bool UpdateSession::runUpdaters(const QString &kindCode, Result &result)
 {
     // The updaters see the same seams, but their boxes go quiet once the program closes.
     SessionDialogs dialogs(m_ctx.dialogs, m_cancelled);
-    QuibContext ctx{m_ctx.state, m_ctx.log,      m_ctx.status, m_ctx.dbg,
-                    dialogs,     m_ctx.settings, m_ctx.link,   m_ctx.banner};
+    UpdaterContext ctx{m_ctx.state, m_ctx.log, dialogs, m_ctx.dbg, m_ctx.link};
 
     const PanelKind *kind = findPanelKind(kindCode);
     if (!kind)

@@ -2,6 +2,7 @@
 
 // What an updater needs around it in a test, with the panel of the sample data: letter "L",
 // number 0588000204 (kind "05"), Superenalotto firmware 2016000001.
+#include "content/updaters.h"
 #include "core/banner_view.h"
 #include "core/debug_texts.h"
 #include "core/dialogs.h"
@@ -32,8 +33,5 @@ struct ContextParts
         state.gstrPanelNumber = QStringLiteral("0588000204");
         state.gstrSupeVersion = QStringLiteral("2016000001");
     }
-    QuibContext contextWith(IPanelLink &link)
-    {
-        return {state, log, status, dbg, dialogs, settings, link, banner};
-    }
+    UpdaterContext contextWith(IPanelLink &link) { return {state, log, dialogs, dbg, link}; }
 };

@@ -14,7 +14,7 @@ const QString crlf = QStringLiteral("\r\n");
 struct Session : ContextParts
 {
     PanelLink link{state, dbg, status, dialogs, settings};
-    QuibContext ctx = contextWith(link);
+    UpdaterContext ctx = contextWith(link);
 
     explicit Session(const EmulatorFixture &panel)
     {

@@ -12,7 +12,7 @@ const QString crlf = QStringLiteral("\r\n");
 struct Fixture : ContextParts
 {
     FakePanelLink link;
-    QuibContext ctx = contextWith(link);
+    UpdaterContext ctx = contextWith(link);
 
     // The panel answers every command with "OK", except those that the map names.
     void answer(const QHash<QString, QString> &special)
