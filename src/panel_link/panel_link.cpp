@@ -99,11 +99,9 @@ QString PanelLink::Transact(const QString &command, int timeoutMs)
 
     const QByteArray bytes = command.toLatin1();
     if (m_port.isOpen()) {
-        // Only bytes that arrive after the command may answer it: a reply that came after an
-        // earlier time-out, or while the port was closed, would count for the wrong command.
-        m_port.clear(QSerialPort::Input);
-        m_port.readAll();
-        m_port.write(bytes.contains("\r\n") ? bytes : bytes + "\r\n");
+        dropWaitingInput();
+        if (m_port.isOpen())
+            m_port.write(bytes.contains("\r\n") ? bytes : bytes + "\r\n");
     }
     const QString port = QString::number(m_portNumber >= 0 ? m_portNumber : int(m_state.gbytComPort));
     m_dbg.append(DebugBox::rtfCOM, port + QStringLiteral("-> ") + command + QStringLiteral("\r\n"));
@@ -149,6 +147,23 @@ QString PanelLink::Transact(const QString &command, int timeoutMs)
                                        QStringLiteral("\r\n"));
     Timer1.stop();
     return QString::fromLatin1(reply);
+}
+
+// Only bytes that arrive after a command may answer it: a reply that came after an earlier
+// time-out, or while the port was closed, would count for the wrong command.
+void PanelLink::dropWaitingInput()
+{
+#ifdef Q_OS_WIN
+    // Qt keeps a read pending on a Windows port: what came late is in its buffer once the
+    // finished reads are delivered. Purging the driver as well restarts that reading, so it
+    // is done only when there is something to drop.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (m_port.isOpen() && m_port.bytesAvailable() > 0)
+        m_port.clear(QSerialPort::Input);
+#else
+    m_port.clear(QSerialPort::Input); // the driver's buffer, which Qt has not read yet
+#endif
+    m_port.readAll();
 }
 
 QString PanelLink::TransactOnce(const QString &command)

@@ -61,6 +61,7 @@ private:
     // What our own wake-ups return from the wait; QCoreApplication::quit() returns 0.
     static constexpr int Woken = 1;
 
+    void dropWaitingInput();
     void onPortError(QSerialPort::SerialPortError error);
     void startPinoutWatch();
     void pollPinout();

@@ -117,9 +117,10 @@ void TestWindowsUpdate::wholeUpdateMatchesTheLinuxBuild()
     preload.insert("LD_PRELOAD", m_preload);
     const WineRun windowsRun =
         m_wine->wine({WineRig::windowsPath(m_app.filePath("quib.exe")), "--update"}, 120000, preload);
-    QVERIFY2(windowsRun.finished, qPrintable(QString::fromUtf8(windowsRun.out + windowsRun.err) + QLatin1Char('|') +
-                                             windowsPanel.transcriptLines().join(QLatin1Char('|')) +
-                                             QLatin1Char('|') + windowsService.logLines().join(QLatin1Char('|'))));
+    QVERIFY2(windowsRun.finished,
+             qPrintable(QString::fromUtf8(windowsRun.out + windowsRun.err) + QLatin1Char('|') +
+                        windowsPanel.transcriptLines().join(QLatin1Char('|')) + QLatin1Char('|') +
+                        windowsService.logLines().join(QLatin1Char('|'))));
     QCOMPARE(windowsRun.exitCode, 0);
 
     QCOMPARE(windowsRun.out, linuxRun.out.toUtf8());
