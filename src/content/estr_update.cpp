@@ -74,12 +74,9 @@ UpdateOutcome UpdateEstr(UpdaterContext &ctx, const QString &estrText, SameDraw 
     const PanelDraw panel =
         ParseLottoDrawReply(ctx.link.Transact(PanelCommands::SLRDE, PanelCommands::DrawQueryTimeoutMs));
     SendRows::logDraws(ctx, QStringLiteral("Lotto"), panel, table.draw, table.day, table.month);
-    if (same == SameDraw::Skip && SendRows::showsDraw(panel, table.draw, table.day, table.month)) {
-        SendRows::logAlreadyShown(ctx, QStringLiteral("Estrazione del Lotto"), table.draw, table.day,
-                                  table.month);
-        ctx.link.ClosePort();
+    if (SendRows::leaveIfShown(ctx, same == SameDraw::Skip, panel, QStringLiteral("Estrazione del Lotto"),
+                               table.draw, table.day, table.month))
         return UpdateOutcome::AlreadyShown;
-    }
 
     UpdateOutcome outcome = UpdateOutcome::NotNeeded;
     switch (decideDraw(panel.draw, table.draw, table.month)) {

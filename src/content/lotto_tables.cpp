@@ -12,8 +12,22 @@ namespace {
 constexpr int DrawFields = 5;
 constexpr int LateFields = 6;
 
+using WheelNumbers = std::array<bool, Wheels::count + 1>; // by wheel: its last list is all numbers
+
+// One wheel line into its row: the builder's row, a refusal noted, whether it is all numbers.
+template <typename Builder>
+void readWheel(int wheel, const QString &list, const QString &addrPanel, Builder build, int fields,
+               QStringList &rows, QStringList &refused, WheelNumbers &numbers)
+{
+    const QString code = Wheels::code(wheel);
+    rows[wheel] = build(code, list, addrPanel);
+    if (rows[wheel] == RowRefused)
+        refused << code;
+    numbers[wheel] = IsNumberList(list, fields);
+}
+
 // The first wheel whose list was missing or not all numbers; -1 when none.
-int firstBadWheel(const std::array<bool, Wheels::count + 1> &numbers)
+int firstBadWheel(const WheelNumbers &numbers)
 {
     for (int wheel = 1; wheel <= Wheels::count; ++wheel)
         if (!numbers[wheel])
@@ -26,7 +40,7 @@ EstrTable ReadEstrTable(QStringView text, const QString &addrPanel)
 {
     EstrTable table;
     std::optional<DrawDate> date;
-    std::array<bool, Wheels::count + 1> numbers = {}; // by wheel: its last list is all numbers
+    WheelNumbers numbers = {};
     for (const DataLine &line : ReadDataLines(text)) {
         if (line.key == QLatin1String("ESTRAZIONE")) {
             // The date row is built at the end, so it always carries the last draw number.
@@ -41,11 +55,8 @@ EstrTable ReadEstrTable(QStringView text, const QString &addrPanel)
                 table.draw = QStringLiteral("000");
             table.found = true;
         } else if (const int wheel = Wheels::indexOf(line.key)) {
-            const QString code = Wheels::code(wheel);
-            table.rows[wheel] = BuildDrawRow(code, line.value, addrPanel);
-            if (table.rows[wheel] == RowRefused)
-                table.refusedWheels << code;
-            numbers[wheel] = IsNumberList(line.value, DrawFields);
+            readWheel(wheel, line.value, addrPanel, BuildDrawRow, DrawFields, table.rows, table.refusedWheels,
+                      numbers);
             table.found = true;
         }
     }
@@ -65,14 +76,11 @@ EstrTable ReadEstrTable(QStringView text, const QString &addrPanel)
 RitaTable ReadRitaTable(QStringView text, const QString &addrPanel)
 {
     RitaTable table;
-    std::array<bool, Wheels::count + 1> numbers = {};
+    WheelNumbers numbers = {};
     for (const DataLine &line : ReadDataLines(text)) {
         if (const int wheel = Wheels::indexOf(line.key)) {
-            const QString code = Wheels::code(wheel);
-            table.rows[wheel] = BuildLateRow(code, line.value, addrPanel);
-            if (table.rows[wheel] == RowRefused)
-                table.refusedWheels << code;
-            numbers[wheel] = IsNumberList(line.value, LateFields);
+            readWheel(wheel, line.value, addrPanel, BuildLateRow, LateFields, table.rows, table.refusedWheels,
+                      numbers);
             table.found = true;
         }
     }

@@ -75,17 +75,18 @@ void logDraws(UpdaterContext &ctx, const QString &section, const PanelDraw &pane
                    QLatin1Char('/') + month + crlf);
 }
 
-bool showsDraw(const PanelDraw &panel, const QString &draw, const QString &day, const QString &month)
+bool leaveIfShown(UpdaterContext &ctx, bool onlyIfNew, const PanelDraw &panel, const QString &what,
+                  const QString &draw, const QString &day, const QString &month)
 {
-    return !panel.draw.isEmpty() && Numbers::compareLeading(panel.draw, draw) == 0 &&
-           Numbers::compareLeading(panel.day, day) == 0 && Numbers::compareLeading(panel.month, month) == 0;
-}
-
-void logAlreadyShown(UpdaterContext &ctx, const QString &what, const QString &draw, const QString &day,
-                     const QString &month)
-{
+    const bool shown = onlyIfNew && !panel.draw.isEmpty() && Numbers::compareLeading(panel.draw, draw) == 0 &&
+                       Numbers::compareLeading(panel.day, day) == 0 &&
+                       Numbers::compareLeading(panel.month, month) == 0;
+    if (!shown)
+        return false;
     ctx.log.append(what + QStringLiteral(" N°") + draw + QStringLiteral(" del ") + day + QLatin1Char('/') +
                    month + QStringLiteral(" già sul pannello: nulla da inviare.") + crlf);
+    ctx.link.ClosePort();
+    return true;
 }
 
 QList<NumberedCommand> tableRows(const QStringList &rows, int first, int last)

@@ -38,12 +38,11 @@ bool sendCommands(UpdaterContext &ctx, const QList<NumberedCommand> &commands, c
 void logDraws(UpdaterContext &ctx, const QString &section, const PanelDraw &panel, const QString &draw,
               const QString &day, const QString &month);
 
-// The panel shows exactly this draw: the same number, day and month, read as numbers.
-bool showsDraw(const PanelDraw &panel, const QString &draw, const QString &day, const QString &month);
-
-// "<what> N°<draw> del <day>/<month> già sul pannello: nulla da inviare."
-void logAlreadyShown(UpdaterContext &ctx, const QString &what, const QString &draw, const QString &day,
-                     const QString &month);
+// With onlyIfNew, when the panel shows exactly this draw (number, day and month, read as
+// numbers): "<what> N°<draw> del <day>/<month> già sul pannello: nulla da inviare.", the port
+// closed, and true. False otherwise, with nothing done.
+bool leaveIfShown(UpdaterContext &ctx, bool onlyIfNew, const PanelDraw &panel, const QString &what,
+                  const QString &draw, const QString &day, const QString &month);
 
 // Rows first to last of a row table, numbered by their index.
 QList<NumberedCommand> tableRows(const QStringList &rows, int first, int last);

@@ -44,12 +44,9 @@ UpdateOutcome UpdateSupe(UpdaterContext &ctx, const QString &supeText, const QSt
     const PanelDraw panel =
         ParseSupeDrawReply(ctx.link.Transact(supeDrawQuery(layout), PanelCommands::DrawQueryTimeoutMs));
     SendRows::logDraws(ctx, QStringLiteral("Superenalotto"), panel, data.draw, data.day, data.month);
-    if (same == SameDraw::Skip && SendRows::showsDraw(panel, data.draw, data.day, data.month)) {
-        SendRows::logAlreadyShown(ctx, QStringLiteral("Concorso Superenalotto"), data.draw, data.day,
-                                  data.month);
-        ctx.link.ClosePort();
+    if (SendRows::leaveIfShown(ctx, same == SameDraw::Skip, panel, QStringLiteral("Concorso Superenalotto"),
+                               data.draw, data.day, data.month))
         return UpdateOutcome::AlreadyShown;
-    }
 
     QList<SendRows::NumberedCommand> commands;
     const DrawDecision decision = decideDraw(panel.draw, data.draw, data.month);

@@ -438,13 +438,10 @@ void TestUpdateCommand::malformedDataSets()
 
     DataFolder data(word, text);
     QVERIFY(data.isValid());
-    EmulatorFixture panel(behind);
-    DataServiceFixture service({"--data", data.path()});
-    QVERIFY2(panel.isReady() && service.isReady(), qPrintable(panel.errorText() + service.errorText()));
-    UpdateCommand quib;
-    quib.settings = {
-        {"Settings/COMport", "3"}, {"Settings/AddrPanel", "L"}, {"Settings/ServiceBase", service.base()}};
-    quib.ports[3] = panel.slavePath();
+    PanelOnCom3 rig({}, {"--data", data.path()});
+    QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
+    EmulatorFixture &panel = rig.panel;
+    UpdateCommand &quib = rig.quib;
 
     const UpdateRun run = quib.run();
     QVERIFY(run.finished);
@@ -460,13 +457,9 @@ void TestUpdateCommand::malformedDataSets()
 // check, the Lotto part sends nothing, and the run says why and fails.
 void TestUpdateCommand::aDataSetThatFailedIsAFailure()
 {
-    EmulatorFixture panel(behind);
-    DataServiceFixture service({"--status", "500", "--fault-word", "Estr"});
-    QVERIFY2(panel.isReady() && service.isReady(), qPrintable(panel.errorText() + service.errorText()));
-    UpdateCommand quib;
-    quib.settings = {
-        {"Settings/COMport", "3"}, {"Settings/AddrPanel", "L"}, {"Settings/ServiceBase", service.base()}};
-    quib.ports[3] = panel.slavePath();
+    PanelOnCom3 rig({}, {"--status", "500", "--fault-word", "Estr"});
+    QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
+    UpdateCommand &quib = rig.quib;
 
     const UpdateRun run = quib.run();
     QVERIFY(run.finished);
@@ -508,13 +501,10 @@ void TestUpdateCommand::aSignalEndsAfterTheCommandInFlight()
 
 void TestUpdateCommand::ifNeededWritesOnlyWhatIsNew()
 {
-    EmulatorFixture panel(behind);
-    DataServiceFixture service;
-    QVERIFY2(panel.isReady() && service.isReady(), qPrintable(panel.errorText() + service.errorText()));
-    UpdateCommand quib;
-    quib.settings = {
-        {"Settings/COMport", "3"}, {"Settings/AddrPanel", "L"}, {"Settings/ServiceBase", service.base()}};
-    quib.ports[3] = panel.slavePath();
+    PanelOnCom3 rig({});
+    QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
+    EmulatorFixture &panel = rig.panel;
+    UpdateCommand &quib = rig.quib;
     const auto status = [&quib] {
         const QStringList arguments = quib.arguments;
         quib.arguments = {QStringLiteral("--status")};
@@ -587,15 +577,12 @@ void TestUpdateCommand::ifNeededWritesOnlyWhatIsNew()
 // fails, and the panel gets nothing from it.
 void TestUpdateCommand::aSecondQuibFindsThePortBusy()
 {
-    EmulatorFixture panel(behind);
-    DataServiceFixture service;
-    QVERIFY2(panel.isReady() && service.isReady(), qPrintable(panel.errorText() + service.errorText()));
+    PanelOnCom3 rig({});
+    QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
+    EmulatorFixture &panel = rig.panel;
+    UpdateCommand &quib = rig.quib;
     QSerialPort window(panel.slavePath());
     QVERIFY(window.open(QIODevice::ReadWrite));
-    UpdateCommand quib;
-    quib.settings = {
-        {"Settings/COMport", "3"}, {"Settings/AddrPanel", "L"}, {"Settings/ServiceBase", service.base()}};
-    quib.ports[3] = panel.slavePath();
 
     const UpdateRun run = quib.run();
     QCOMPARE(run.exitCode, 1);
@@ -603,7 +590,7 @@ void TestUpdateCommand::aSecondQuibFindsThePortBusy()
         run.out.contains(QStringLiteral("Porta %1 occupata da un altro programma").arg(panel.slavePath())),
         qPrintable(run.out));
     QCOMPARE(panel.transcriptLines(), QStringList());
-    QCOMPARE(service.logLines(), QStringList());
+    QCOMPARE(rig.service.logLines(), QStringList());
     quib.arguments = {QStringLiteral("--status")};
     quib.writeSettings = false;
     const UpdateRun status = quib.run();
