@@ -78,7 +78,7 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption)
 MainWindow::MainWindow(ProgramState &state, SettingsStore &settings, DebugWindowAccess &debugWindow,
                        QWidget *parent)
     : QMainWindow(parent), m_state(state), m_settings(settings), m_debugWindow(debugWindow),
-      m_position(SettingsKeys::MainLeft, SettingsKeys::MainTop), m_statusPanel(*this)
+      m_position(SettingsKeys::MainLeft, SettingsKeys::MainTop), m_statusPanel(m_statusPanels)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Quib"));
@@ -420,19 +420,40 @@ QLabel *MainWindow::panel(const QString &key) const
     return nullptr;
 }
 
-QString MainWindow::text() const
+QString MainWindow::ProgressLogAdapter::text() const
 {
-    return txtStat->text();
+    return m_window.txtStat->text();
 }
 
-void MainWindow::replace(const QString &text)
+void MainWindow::ProgressLogAdapter::replace(const QString &text)
 {
-    txtStat->setText(text);
+    m_window.txtStat->setText(text);
 }
 
-void MainWindow::append(const QString &text)
+void MainWindow::ProgressLogAdapter::append(const QString &text)
 {
-    txtStat->append(text);
+    m_window.txtStat->append(text);
+}
+
+void MainWindow::StatusBarAdapter::setPanelText(const QString &key, const QString &text)
+{
+    m_window.setPanelText(key, text);
+}
+
+QString MainWindow::StatusBarAdapter::panelText(const QString &key) const
+{
+    const QLabel *label = m_window.panel(key);
+    return label ? label->text() : QString();
+}
+
+bool MainWindow::BannerAdapter::loadBannerPicture(const QString &path)
+{
+    return m_window.loadBannerPicture(path);
+}
+
+void MainWindow::setMessageCaption(const QString &text)
+{
+    lblMsg->setText(text);
 }
 
 void MainWindow::setPanelText(const QString &key, const QString &text)
@@ -450,21 +471,16 @@ void MainWindow::setPanelText(const QString &key, const QString &text)
     }
 }
 
-QString MainWindow::panelText(const QString &key) const
+void MainWindow::StatusBarAdapter::setScanProgress(int port, int total)
 {
-    const QLabel *label = panel(key);
-    return label ? label->text() : QString();
-}
-
-void MainWindow::setScanProgress(int port, int total)
-{
+    QProgressBar *bar = m_window.m_scanProgress;
     if (port < 0 || total <= 0) {
-        m_scanProgress->setVisible(false);
+        bar->setVisible(false);
         return;
     }
-    m_scanProgress->setRange(0, total);
-    m_scanProgress->setValue(qMin(port, total));
-    m_scanProgress->setVisible(true);
+    bar->setRange(0, total);
+    bar->setValue(qMin(port, total));
+    bar->setVisible(true);
 }
 
 bool MainWindow::loadBannerPicture(const QString &path)
@@ -493,19 +509,19 @@ bool MainWindow::loadBannerPicture(const QString &path)
     return true;
 }
 
-void MainWindow::showBanner()
+void MainWindow::BannerAdapter::showBanner()
 {
-    imgBanner->setVisible(true);
-    lblQuibVersion->setVisible(false);
+    m_window.imgBanner->setVisible(true);
+    m_window.lblQuibVersion->setVisible(false);
 }
 
-void MainWindow::setLinkCursor(bool on)
+void MainWindow::BannerAdapter::setLinkCursor(bool on)
 {
     if (!on) {
-        imgBanner->unsetCursor();
+        m_window.imgBanner->unsetCursor();
         return;
     }
     const QPixmap cursor(linkCursorResource);
     // The hand's fingertip is the hot spot, not the middle of the picture.
-    imgBanner->setCursor(cursor.isNull() ? QCursor(Qt::PointingHandCursor) : QCursor(cursor, 12, 1));
+    m_window.imgBanner->setCursor(cursor.isNull() ? QCursor(Qt::PointingHandCursor) : QCursor(cursor, 12, 1));
 }

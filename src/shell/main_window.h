@@ -23,9 +23,10 @@ class QStatusBar;
 class SettingsStore;
 struct ProgramState;
 
-// The main window "Quib". It is the progress log, the status bar and the banner of every
-// update; the session and the serial link are plugged in through the two callbacks.
-class MainWindow : public QMainWindow, public IProgressLog, public IStatusBar, public IBannerView
+// The main window "Quib". It serves the progress log, the status bar and the banner of every
+// update through three small adapters; the session and the serial link are plugged in
+// through the two callbacks. Its controls are its own: tests find them by objectName.
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
@@ -41,20 +42,13 @@ public:
     void setCloseHandler(std::function<void()> handler) { m_closeHandler = std::move(handler); }
     bool isUpdateRunning() const { return m_running; }
 
-    // IProgressLog (txtStat)
-    QString text() const override;
-    void replace(const QString &text) override;
-    void append(const QString &text) override;
+    // txtStat, sbStatusBar and imgBanner as the session sees them.
+    IProgressLog &progressLog() { return m_progressLog; }
+    IStatusBar &statusPanels() { return m_statusPanels; }
+    IBannerView &bannerView() { return m_bannerView; }
+    // The caption of lblMsg: the service's message at the end of a session.
+    void setMessageCaption(const QString &text);
 
-    // IStatusBar (sbStatusBar)
-    void setPanelText(const QString &key, const QString &text) override;
-    QString panelText(const QString &key) const override;
-    void setScanProgress(int port, int total) override;
-
-    // IBannerView (imgBanner)
-    bool loadBannerPicture(const QString &path) override;
-    void showBanner() override;
-    void setLinkCursor(bool on) override;
     // The program's picture (also the window icon); null if it could not be read.
     const QPixmap &logo() const { return m_logo; }
 
@@ -71,22 +65,48 @@ public:
     void lblQuibVersion_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift);
     void sbStatusBar_PanelDblClick(const QString &key);
 
-    QPushButton *btnDownload;
-    QPushButton *btnChiudi;
-    QPushButton *btnHelp;
-    PlainTextBox *txtStat;
-    QLabel *lblMsg;
-    QLabel *lblQuibVersion;
-    QComboBox *cmbCOM;
-    QStatusBar *sbStatusBar;
-    QLabel *imgBanner;
-
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    class ProgressLogAdapter : public IProgressLog
+    {
+    public:
+        explicit ProgressLogAdapter(MainWindow &window) : m_window(window) {}
+        QString text() const override;
+        void replace(const QString &text) override;
+        void append(const QString &text) override;
+
+    private:
+        MainWindow &m_window;
+    };
+    class StatusBarAdapter : public IStatusBar
+    {
+    public:
+        explicit StatusBarAdapter(MainWindow &window) : m_window(window) {}
+        void setPanelText(const QString &key, const QString &text) override;
+        QString panelText(const QString &key) const override;
+        void setScanProgress(int port, int total) override;
+
+    private:
+        MainWindow &m_window;
+    };
+    class BannerAdapter : public IBannerView
+    {
+    public:
+        explicit BannerAdapter(MainWindow &window) : m_window(window) {}
+        bool loadBannerPicture(const QString &path) override;
+        void showBanner() override;
+        void setLinkCursor(bool on) override;
+
+    private:
+        MainWindow &m_window;
+    };
+
+    void setPanelText(const QString &key, const QString &text);
+    bool loadBannerPicture(const QString &path);
     void buildControls();
     void buildButtons(QWidget *central);
     void buildTexts(QWidget *central);
@@ -102,7 +122,19 @@ private:
     SettingsStore &m_settings;
     DebugWindowAccess &m_debugWindow;
     WindowPosition m_position;
+    ProgressLogAdapter m_progressLog{*this};
+    StatusBarAdapter m_statusPanels{*this};
+    BannerAdapter m_bannerView{*this};
     StatusPanel m_statusPanel;
+    QPushButton *btnDownload = nullptr;
+    QPushButton *btnChiudi = nullptr;
+    QPushButton *btnHelp = nullptr;
+    PlainTextBox *txtStat = nullptr;
+    QLabel *lblMsg = nullptr;
+    QLabel *lblQuibVersion = nullptr;
+    QComboBox *cmbCOM = nullptr;
+    QStatusBar *sbStatusBar = nullptr;
+    QLabel *imgBanner = nullptr;
     QLabel *m_statPanel = nullptr;
     QLabel *m_comPanel = nullptr;
     QLabel *m_dataPanel = nullptr;

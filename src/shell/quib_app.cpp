@@ -23,9 +23,9 @@ void QuibApp::StartUp()
     m_dialogs.setParentWindow(&window);
     if (!window.logo().isNull())
         QApplication::setWindowIcon(QIcon(window.logo()));
-    m_session = std::make_unique<SessionParts>(m_state, window, window.statusPanel(), m_debugWindow,
-                                               m_dialogs, m_settings, window);
-    m_session->session.setMessageLabel([&window](const QString &text) { window.lblMsg->setText(text); });
+    m_session = std::make_unique<SessionParts>(m_state, window.progressLog(), window.statusPanel(),
+                                               m_debugWindow, m_dialogs, m_settings, window.bannerView());
+    m_session->session.setMessageLabel([&window](const QString &text) { window.setMessageCaption(text); });
     window.setUpdateRunner([this] { m_session->session.RunUpdateSession(); });
     // Closing in the middle of a session ends its waits at once; the port closes last.
     window.setCloseHandler([this] {

@@ -26,6 +26,12 @@
 #include <QTimer>
 
 namespace {
+// The window's controls are its own; a test finds them by name, as a user finds them by sight.
+template <typename T> T *control(QWidget &window, const char *name)
+{
+    return window.findChild<T *>(QLatin1String(name));
+}
+
 // A message longer than the label takes, with Italian letters in it.
 QString longMessage()
 {
@@ -154,26 +160,26 @@ void TestUpdateButton::aClickRunsOneSessionWithTheButtonDisabled()
         if (!quib.session().session.isRunning())
             return;
         ++checks;
-        sawDisabled = !window.btnDownload->isEnabled();
+        sawDisabled = !control<QPushButton>(window, "btnDownload")->isEnabled();
         window.btnDownload_Click();
     });
     midSession.start();
-    QTest::mouseClick(window.btnDownload, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(window, "btnDownload"), Qt::LeftButton);
     midSession.stop();
 
     QVERIFY(checks > 0);
     QVERIFY(sawDisabled);
-    QVERIFY(window.btnDownload->isEnabled());
+    QVERIFY(control<QPushButton>(window, "btnDownload")->isEnabled());
     QCOMPARE(m_boxes, QStringList());
-    QVERIFY2(window.text().endsWith(QStringLiteral("Fine aggiornamento pannello.\r\n")),
-             qPrintable(window.text()));
-    QCOMPARE(window.lblMsg->text(), longMessage().left(160));
+    QVERIFY2(window.progressLog().text().endsWith(QStringLiteral("Fine aggiornamento pannello.\r\n")),
+             qPrintable(window.progressLog().text()));
+    QCOMPARE(control<QLabel>(window, "lblMsg")->text(), longMessage().left(160));
     // One session: the quick check went out once.
     QCOMPARE(panel.transcriptLines().count(QStringLiteral("SLPE")), 1);
     QCOMPARE(panel.transcriptLines().constLast(), QStringLiteral("SJWME"));
     // The banner took the version label's place.
-    QVERIFY(window.imgBanner->isVisible());
-    QVERIFY(!window.lblQuibVersion->isVisible());
+    QVERIFY(control<QLabel>(window, "imgBanner")->isVisible());
+    QVERIFY(!control<QLabel>(window, "lblQuibVersion")->isVisible());
     saveScreenshots(window, lastBoard(panel.process()));
 }
 
@@ -203,7 +209,7 @@ void TestUpdateButton::closingMidSessionEndsItCleanly()
         }
     });
     closer.start();
-    QTest::mouseClick(window.btnDownload, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(window, "btnDownload"), Qt::LeftButton);
     closer.stop();
 
     QVERIFY(sentAtClose > 0);
@@ -239,15 +245,15 @@ void TestUpdateButton::windowsUsedMidSessionChangeNothingItSends()
         if (acted || !service.logLines().join(QLatin1Char('\n')).contains(QLatin1String("what=Supe")))
             return;
         acted = true;
-        QTest::mouseClick(window.lblQuibVersion, Qt::RightButton, Qt::ControlModifier);
+        QTest::mouseClick(control<QLabel>(window, "lblQuibVersion"), Qt::RightButton, Qt::ControlModifier);
         if (frmVars *vars = quib.debugWindow().existing())
             vars->close();
         window.ShowPortList();
-        chooserWaited = !window.cmbCOM->isEnabled();
-        emit window.cmbCOM->activated(6); // "7", as a pick from the list would
+        chooserWaited = !control<QComboBox>(window, "cmbCOM")->isEnabled();
+        emit control<QComboBox>(window, "cmbCOM")->activated(6); // "7", as a pick from the list would
     });
     midDownload.start();
-    QTest::mouseClick(window.btnDownload, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(window, "btnDownload"), Qt::LeftButton);
     midDownload.stop();
 
     QVERIFY(acted);
@@ -258,10 +264,10 @@ void TestUpdateButton::windowsUsedMidSessionChangeNothingItSends()
     QVERIFY(!sent.contains(QStringLiteral("SLWT01  01 101 01 101 01 101 E"))); // the test data
     QCOMPARE(sent.constLast(), QStringLiteral("SJWME"));
     QCOMPARE(m_boxes, QStringList());
-    QVERIFY2(window.text().endsWith(QStringLiteral("Fine aggiornamento pannello.\r\n")),
-             qPrintable(window.text()));
+    QVERIFY2(window.progressLog().text().endsWith(QStringLiteral("Fine aggiornamento pannello.\r\n")),
+             qPrintable(window.progressLog().text()));
     QCOMPARE(quib.state().gbytComPort, quint8(3));
-    QVERIFY(window.cmbCOM->isEnabled());
+    QVERIFY(control<QComboBox>(window, "cmbCOM")->isEnabled());
 }
 
 QTEST_MAIN(TestUpdateButton)

@@ -160,7 +160,7 @@ private slots:
         QCOMPARE(w.windowTitle(), QStringLiteral("Quib"));
         QCOMPARE(int(m_app->state().gbytComPort), 5);
         QCOMPARE(child<QLabel>("COM")->text(), QStringLiteral(" COM:5 "));
-        QCOMPARE(w.panelText(QStringLiteral("COM")), QStringLiteral(" COM:5 "));
+        QCOMPARE(w.statusPanels().panelText(QStringLiteral("COM")), QStringLiteral(" COM:5 "));
         QCOMPARE(child<QLabel>("stat")->text(), QString());
         QCOMPARE(child<QLabel>("data")->text(),
                  QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
@@ -200,7 +200,7 @@ private slots:
         TestSettings::setValue(SettingsKeys::MainTop, QStringLiteral("oops"));
         MainWindow &w = start();
         QCOMPARE(w.pos(), pixelsFromTwips(2880, 1000));
-        QCOMPARE(w.panelText(QStringLiteral("COM")), QStringLiteral(" COM:20 "));
+        QCOMPARE(w.statusPanels().panelText(QStringLiteral("COM")), QStringLiteral(" COM:20 "));
         // A port beyond the list still shows its number in the chooser.
         QCOMPARE(child<QComboBox>("cmbCOM")->currentIndex(), -1);
         QCOMPARE(child<QComboBox>("cmbCOM")->placeholderText(), QStringLiteral("20"));
@@ -356,34 +356,34 @@ private slots:
         junk.write("<html>not found</html>");
         junk.close();
         const qint64 before = child<QLabel>("imgBanner")->pixmap().cacheKey();
-        QVERIFY(!w.loadBannerPicture(notAPicture));
-        QVERIFY(!w.loadBannerPicture(dir.filePath(QStringLiteral("missing.jpg"))));
+        QVERIFY(!w.bannerView().loadBannerPicture(notAPicture));
+        QVERIFY(!w.bannerView().loadBannerPicture(dir.filePath(QStringLiteral("missing.jpg"))));
         QCOMPARE(child<QLabel>("imgBanner")->pixmap().cacheKey(), before); // banner unchanged
 
         QImage image(800, 100, QImage::Format_RGB32);
         image.fill(Qt::red);
         const QString picture = dir.filePath(QStringLiteral("real.jpg"));
         QVERIFY(image.save(picture, "PNG")); // named .jpg: the content decides
-        QVERIFY(w.loadBannerPicture(picture));
+        QVERIFY(w.bannerView().loadBannerPicture(picture));
         const QPixmap shown = child<QLabel>("imgBanner")->pixmap();
         QVERIFY(!shown.isNull());
         QVERIFY(shown.cacheKey() != before);
         QCOMPARE(shown.toImage().pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::red));
         QVERIFY(shown.width() <= child<QLabel>("imgBanner")->width());
 
-        w.showBanner();
+        w.bannerView().showBanner();
         QVERIFY(child<QLabel>("imgBanner")->isVisible());
         QVERIFY(!child<QLabel>("lblQuibVersion")->isVisible());
-        w.setLinkCursor(true);
+        w.bannerView().setLinkCursor(true);
         QVERIFY(child<QLabel>("imgBanner")->testAttribute(Qt::WA_SetCursor));
-        w.setLinkCursor(false);
+        w.bannerView().setLinkCursor(false);
         QVERIFY(!child<QLabel>("imgBanner")->testAttribute(Qt::WA_SetCursor));
     }
 
     void progressLogKeepsExactTextAndFollowsTheEnd()
     {
         MainWindow &w = start();
-        IProgressLog &log = w;
+        IProgressLog &log = w.progressLog();
         log.replace(QStringLiteral("Controllo collegamento del pannello.."));
         log.append(QStringLiteral("."));
         QString expected = QStringLiteral("Controllo collegamento del pannello...");
@@ -402,7 +402,7 @@ private slots:
     void statusBarPanels()
     {
         MainWindow &w = start();
-        IStatusBar &bar = w;
+        IStatusBar &bar = w.statusPanels();
         w.statusPanel().showMessage(QStringLiteral("Connessione in corso"));
         QCOMPARE(child<QLabel>("stat")->text(), QStringLiteral("Connessione in corso"));
         QVERIFY(w.statusPanel().timer2().isActive());
@@ -458,7 +458,7 @@ private slots:
         const int width = w.width();
         const QString unbroken(160, QLatin1Char('W'));
         child<QLabel>("lblMsg")->setText(unbroken);
-        w.setPanelText(QStringLiteral("stat"), QString(2000, QLatin1Char('W')));
+        w.statusPanels().setPanelText(QStringLiteral("stat"), QString(2000, QLatin1Char('W')));
         QTest::qWait(0);
         QCOMPARE(w.width(), width);
         QVERIFY(w.minimumSizeHint().width() < 1000);
