@@ -1,9 +1,9 @@
 // Each updater through the real serial link to the panel emulator on a pseudo-terminal.
 #include "content/updaters.h"
 
-#include "context_parts.h"
 #include "emulator_fixture.h"
 #include "panel_link/panel_link.h"
+#include "test_seams.h"
 
 #include <QtTest>
 
@@ -11,12 +11,12 @@ namespace {
 const QString crlf = QStringLiteral("\r\n");
 
 // One program run wired to an emulated panel on COM3.
-struct Session : ContextParts
+struct Session : TestSeams
 {
     PanelLink link{state, dbg, status, dialogs, settings};
-    UpdaterContext ctx = contextWith(link);
+    UpdaterContext ctx = updaterContext(link);
 
-    explicit Session(const EmulatorFixture &panel)
+    explicit Session(const EmulatorFixture &panel) : TestSeams({.samplePanel = true})
     {
         state.gbytComPort = 3;
         settings.raw().setValue(QStringLiteral("Ports/COM3"), panel.slavePath());

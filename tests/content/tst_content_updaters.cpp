@@ -1,18 +1,19 @@
 // The three updaters against a fake panel link: what they send, log and show.
 #include "content/updaters.h"
 
-#include "context_parts.h"
 #include "fake_panel_link.h"
+#include "test_seams.h"
 
 #include <QtTest>
 
 namespace {
 const QString crlf = QStringLiteral("\r\n");
 
-struct Fixture : ContextParts
+struct Fixture : TestSeams
 {
+    Fixture() : TestSeams({.samplePanel = true}) {}
     FakePanelLink link;
-    UpdaterContext ctx = contextWith(link);
+    UpdaterContext ctx = updaterContext(link);
 
     // The panel answers every command with "OK", except those that the map names.
     void answer(const QHash<QString, QString> &special)

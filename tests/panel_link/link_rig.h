@@ -1,16 +1,10 @@
 #pragma once
 
-// A PanelLink with memory-only surroundings, its port n mapped to a device through the
+// A PanelLink on the test seams, its port n mapped to a device through the
 // "Ports" settings as a user would do it.
 
-#include "core/debug_texts.h"
-#include "core/dialogs.h"
-#include "core/program_state.h"
-#include "core/settings_store.h"
-#include "core/status_bar.h"
 #include "panel_link/panel_link.h"
-#include "recording_dialogs.h"
-#include "recording_status_bar.h"
+#include "test_seams.h"
 #include "test_settings.h"
 
 #include <QElapsedTimer>
@@ -18,7 +12,7 @@
 
 #include <sys/resource.h>
 
-struct LinkRig
+struct LinkRig : TestSeams
 {
     explicit LinkRig(const QString &device, int port = 3) : m_port(port)
     {
@@ -30,12 +24,6 @@ struct LinkRig
 
     QString trafficLog() { return dbg.text(DebugBox::rtfCOM); }
 
-    ProgramState state;
-    MemoryDebugTexts dbg;
-    RecordingStatusBar bar;
-    StatusPanel status{bar};
-    RecordingDialogs dialogs;
-    SettingsStore settings;
     PanelLink link{state, dbg, status, dialogs, settings};
 
 private:

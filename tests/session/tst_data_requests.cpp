@@ -4,7 +4,7 @@
 #include "data_service_fixture.h"
 #include "fake_panel_link.h"
 #include "running_under_wine.h"
-#include "session_seams.h"
+#include "test_seams.h"
 
 #include "session/data_requests.h"
 
@@ -17,16 +17,16 @@
 
 namespace {
 
-struct Seams : SessionSeams
+struct Seams : TestSeams
 {
-    explicit Seams(const QString &base = QString())
+    explicit Seams(const QString &base = QString()) : TestSeams({.clearSettings = true})
     {
         if (!base.isEmpty())
             settings.setValue(SettingsKeys::ServiceBase, base);
         state.gstrPanelNumber = QStringLiteral("0588000204");
     }
     FakePanelLink link;
-    QuibContext ctx{state, log, status, dbg, dialogs, settings, link, banner};
+    QuibContext ctx = context(link);
 };
 
 QByteArray sample(const QString &name)

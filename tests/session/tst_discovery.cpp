@@ -1,7 +1,7 @@
 // Discovery through the simulator's reply fields and through a scripted panel link.
 
 #include "fake_panel_link.h"
-#include "session_seams.h"
+#include "test_seams.h"
 
 #include "session/discovery.h"
 
@@ -10,10 +10,11 @@
 
 namespace {
 
-struct Seams : SessionSeams
+struct Seams : TestSeams
 {
+    Seams() : TestSeams({.clearSettings = true}) {}
     FakePanelLink link;
-    QuibContext ctx{state, log, status, dbg, dialogs, settings, link, banner};
+    QuibContext ctx = context(link);
 };
 
 // "CMD=REPLY" pairs; every other command gets no answer (an empty reply).

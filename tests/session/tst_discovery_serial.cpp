@@ -2,7 +2,7 @@
 // as COM1..COM15 through the "Ports" settings; ports without a panel map to absent paths.
 
 #include "emulator_fixture.h"
-#include "session_seams.h"
+#include "test_seams.h"
 
 #include "panel_link/panel_link.h"
 #include "session/discovery.h"
@@ -14,10 +14,11 @@
 
 namespace {
 
-struct Rig : SessionSeams
+struct Rig : TestSeams
 {
+    Rig() : TestSeams({.clearSettings = true}) {}
     PanelLink link{state, dbg, status, dialogs, settings};
-    QuibContext ctx{state, log, status, dbg, dialogs, settings, link, banner};
+    QuibContext ctx = context(link);
 
     // Panels on the given ports (port -> emulator arguments); every other port is absent.
     bool startPanels(const QMap<int, QStringList> &panels)

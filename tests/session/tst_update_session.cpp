@@ -1,7 +1,7 @@
 // The end of a session that found no panel: what the user is told, by the reason.
 
 #include "fake_panel_link.h"
-#include "session_seams.h"
+#include "test_seams.h"
 
 #include "session/data_requests.h"
 #include "session/discovery.h"
@@ -48,12 +48,11 @@ void TestUpdateSession::noPanelTellsWhyWhenAPortRefusedAccess()
     QFETCH(std::optional<PortAccessProblem>, problem);
     QFETCH(QString, lastLine);
 
-    SessionSeams seams;
+    TestSeams seams({.clearSettings = true});
     FakePanelLink link;
     link.openSucceeds = false; // every port: "NO_COM"
     link.problemOnOpen = problem;
-    QuibContext ctx{seams.state,   seams.log,      seams.status, seams.dbg,
-                    seams.dialogs, seams.settings, link,         seams.banner};
+    QuibContext ctx = seams.context(link);
     Discovery discovery(ctx);
     DataRequests requests(ctx);
     UpdateSession session(ctx, discovery, requests);

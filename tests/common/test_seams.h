@@ -1,11 +1,13 @@
 #pragma once
 
-// The seams of one session for the discovery and data-request tests, with recorders for
-// what the status bar, the debug window and the banner were told.
+// Everything around one part of the program in a test, in memory, with recorders for what
+// the status bar, the boxes, the debug window and the banner were told. The serial link,
+// the discovery, the requests and the updaters are built on it by each test.
 
+#include "content/updaters.h"
 #include "core/banner_view.h"
 #include "core/debug_texts.h"
-#include "core/dialogs.h"
+#include "core/panel_link_api.h"
 #include "core/program_state.h"
 #include "core/progress_log.h"
 #include "core/quib_context.h"
@@ -15,11 +17,10 @@
 #include "recording_status_bar.h"
 #include "test_settings.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QImage>
+#include <QList>
+#include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 // Records which reply fields were read: with the simulator on, that is what was asked.
 class RecordingDebugTexts : public MemoryDebugTexts
@@ -60,13 +61,33 @@ public:
     QList<bool> cursor;
 };
 
-struct SessionSeams
+// How a TestSeams starts.
+struct TestSeamsStart
 {
-    SessionSeams()
+    bool clearSettings = false; // from no stored settings at all
+    bool samplePanel = false;   // letter "L", number 0588000204 (kind "05"), firmware 2016000001
+};
+
+struct TestSeams
+{
+    explicit TestSeams(TestSeamsStart start = {})
     {
-        settings.raw().clear();
+        if (start.clearSettings)
+            settings.raw().clear();
         state.gstrVersion = ProgramState::versionText();
+        if (start.samplePanel) {
+            state.gstrAddrPanel = QStringLiteral("L");
+            state.gstrPanelNumber = QStringLiteral("0588000204");
+            state.gstrSupeVersion = QStringLiteral("2016000001");
+        }
     }
+
+    // What the session parts get, and what an updater gets, with this link.
+    QuibContext context(IPanelLink &link)
+    {
+        return {state, log, status, dbg, dialogs, settings, link, banner};
+    }
+    UpdaterContext updaterContext(IPanelLink &link) { return {state, log, dialogs, dbg, link}; }
 
     ProgramState state;
     MemoryProgressLog log;
