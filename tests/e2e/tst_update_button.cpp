@@ -91,6 +91,13 @@ private slots:
 
 private:
     void configure(const QString &device, const QString &base);
+    // The program started against this panel and service.
+    MainWindow &start(QuibApp &quib, const EmulatorFixture &panel, const DataServiceFixture &service)
+    {
+        configure(panel.slavePath(), service.base());
+        quib.StartUp();
+        return quib.mainWindow();
+    }
 
     TestSettings m_settings;
     QTemporaryDir m_dataDir;
@@ -143,11 +150,8 @@ void TestUpdateButton::aClickRunsOneSessionWithTheButtonDisabled()
     QVERIFY2(panel.isReady(), qPrintable(panel.errorText()));
     DataServiceFixture service({"--data", m_dataDir.path()});
     QVERIFY2(service.isReady(), qPrintable(service.errorText()));
-    configure(panel.slavePath(), service.base());
-
     QuibApp quib;
-    quib.StartUp();
-    MainWindow &window = quib.mainWindow();
+    MainWindow &window = start(quib, panel, service);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     // While the session waits for the panel: the button is off, and a second press does
@@ -190,11 +194,8 @@ void TestUpdateButton::closingMidSessionEndsItCleanly()
     QVERIFY(panel.isReady());
     DataServiceFixture service;
     QVERIFY(service.isReady());
-    configure(panel.slavePath(), service.base());
-
     QuibApp quib;
-    quib.StartUp();
-    MainWindow &window = quib.mainWindow();
+    MainWindow &window = start(quib, panel, service);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QuibApp *app = &quib;
 
@@ -230,11 +231,8 @@ void TestUpdateButton::windowsUsedMidSessionChangeNothingItSends()
     QVERIFY2(panel.isReady(), qPrintable(panel.errorText()));
     DataServiceFixture service({"--delay", "700", "--fault-word", "Supe"});
     QVERIFY2(service.isReady(), qPrintable(service.errorText()));
-    configure(panel.slavePath(), service.base());
-
     QuibApp quib;
-    quib.StartUp();
-    MainWindow &window = quib.mainWindow();
+    MainWindow &window = start(quib, panel, service);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     bool acted = false;
