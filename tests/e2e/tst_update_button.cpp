@@ -88,9 +88,10 @@ private slots:
     void aClickRunsOneSessionWithTheButtonDisabled();
     void closingMidSessionEndsItCleanly();
     void windowsUsedMidSessionChangeNothingItSends();
+    void aSessionAsTheDemoRunsIt();
 
 private:
-    void configure(const QString &device, const QString &base);
+    void configure(const QString &device, const QString &base, int port = 3);
     // The program started against this panel and service.
     MainWindow &start(QuibApp &quib, const EmulatorFixture &panel, const DataServiceFixture &service)
     {
@@ -135,13 +136,14 @@ void TestUpdateButton::init()
     m_boxes.clear();
 }
 
-void TestUpdateButton::configure(const QString &device, const QString &base)
+void TestUpdateButton::configure(const QString &device, const QString &base, int port)
 {
-    TestSettings::setValue(SettingsKeys::COMport, QStringLiteral("3"));
+    TestSettings::setValue(SettingsKeys::COMport, QString::number(port));
     TestSettings::setValue(SettingsKeys::AddrPanel, QStringLiteral("L"));
     TestSettings::setValue(SettingsKeys::ServiceBase, base);
     for (int n = 1; n <= 15; ++n)
-        TestSettings::setPort(n, n == 3 ? device : m_settings.folder() + QStringLiteral("/absent%1").arg(n));
+        TestSettings::setPort(n,
+                              n == port ? device : m_settings.folder() + QStringLiteral("/absent%1").arg(n));
 }
 
 void TestUpdateButton::aClickRunsOneSessionWithTheButtonDisabled()
@@ -184,7 +186,6 @@ void TestUpdateButton::aClickRunsOneSessionWithTheButtonDisabled()
     // The banner took the version label's place.
     QVERIFY(control<QLabel>(window, "imgBanner")->isVisible());
     QVERIFY(!control<QLabel>(window, "lblQuibVersion")->isVisible());
-    saveScreenshots(window, lastBoard(panel.process()));
 }
 
 void TestUpdateButton::closingMidSessionEndsItCleanly()
@@ -266,6 +267,31 @@ void TestUpdateButton::windowsUsedMidSessionChangeNothingItSends()
              qPrintable(window.progressLog().text()));
     QCOMPARE(quib.state().gbytComPort, quint8(3));
     QVERIFY(control<QComboBox>(window, "cmbCOM")->isEnabled());
+}
+
+// The demo's set-up (scripts/demo): the sample data, the panel on COM1, one draw behind.
+// With QUIB_SCREENSHOT_DIR=docs/screenshots it keeps the README's pictures of the end.
+void TestUpdateButton::aSessionAsTheDemoRunsIt()
+{
+    EmulatorFixture panel({"--lotto-draw", "032/14/03", "--supe-draw", "032/14/03"}, true);
+    QVERIFY2(panel.isReady(), qPrintable(panel.errorText()));
+    DataServiceFixture service;
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
+    configure(panel.slavePath(), service.base(), 1);
+    QuibApp quib;
+    quib.StartUp();
+    MainWindow &window = quib.mainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QTest::mouseClick(control<QPushButton>(window, "btnDownload"), Qt::LeftButton);
+    QVERIFY2(window.progressLog().text().endsWith(QStringLiteral("Fine aggiornamento pannello.\r\n")),
+             qPrintable(window.progressLog().text()));
+    QFile sample(DataServiceFixture::sampleDir() + QStringLiteral("/MSG.txt"));
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    QCOMPARE(control<QLabel>(window, "lblMsg")->text(), QString::fromUtf8(sample.readAll()).left(160));
+    QCOMPARE(control<QLabel>(window, "COM")->text(), QStringLiteral(" COM:1 "));
+    QCOMPARE(m_boxes, QStringList());
+    saveScreenshots(window, lastBoard(panel.process()));
 }
 
 QTEST_MAIN(TestUpdateButton)
