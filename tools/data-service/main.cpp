@@ -9,7 +9,7 @@
 
 namespace {
 
-struct OptionSpec
+struct OptionRow
 {
     const char *name;
     const char *help;
@@ -17,7 +17,7 @@ struct OptionSpec
     const char *defaultValue;
 };
 
-const OptionSpec optionSpecs[] = {
+const OptionRow optionRows[] = {
     {"port", "Port to listen on (0 = any free one).", "N", "0"},
     {"data", "Folder of the data files.", "DIR", "."},
     {"log", "Append every request line to FILE.", "FILE", nullptr},
@@ -44,12 +44,12 @@ void addOptions(QCommandLineParser &parser)
         "and /lotto/banner.jpg. Prints \"PORT <n>\" when it listens. Faults apply to every request, "
         "or only to the word given with --fault-word (\"banner\" for the banner picture)."));
     parser.addHelpOption();
-    for (const OptionSpec &spec : optionSpecs) {
-        QCommandLineOption option(QString::fromLatin1(spec.name), QString::fromLatin1(spec.help));
-        if (spec.valueName)
-            option.setValueName(QString::fromLatin1(spec.valueName));
-        if (spec.defaultValue)
-            option.setDefaultValue(QString::fromLatin1(spec.defaultValue));
+    for (const OptionRow &row : optionRows) {
+        QCommandLineOption option(QString::fromLatin1(row.name), QString::fromLatin1(row.help));
+        if (row.valueName)
+            option.setValueName(QString::fromLatin1(row.valueName));
+        if (row.defaultValue)
+            option.setDefaultValue(QString::fromLatin1(row.defaultValue));
         parser.addOption(option);
     }
 }
