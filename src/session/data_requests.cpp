@@ -3,7 +3,6 @@
 #include "core/banner_view.h"
 #include "core/debug_texts.h"
 #include "core/program_state.h"
-#include "core/quib_context.h"
 #include "core/settings_store.h"
 #include "core/status_bar.h"
 #include "protocol/panel_kinds.h"
@@ -79,7 +78,7 @@ QString serviceBase(SettingsStore &settings)
     return base;
 }
 
-DataRequests::DataRequests(QuibContext &ctx, QObject *parent) : QObject(parent), m_ctx(ctx)
+DataRequests::DataRequests(const RequestContext &ctx, QObject *parent) : QObject(parent), m_ctx(ctx)
 {
     connect(&m_fetch, &WebFetch::transferState, this, &DataRequests::onTransferState);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data_texts.h"
+#include "core/quib_context.h"
 #include "session/web_fetch.h"
 
 #include <QObject>
@@ -8,8 +9,26 @@
 #include <QStringList>
 #include <QUrl>
 
-struct QuibContext;
+class IBannerView;
+class IDebugTexts;
 class SettingsStore;
+class StatusPanel;
+struct ProgramState;
+
+// What the requests use: the panel number and version they send, the boxes they fill, the
+// "stat" panel with Timer2, the setting "ServiceBase" and the banner.
+struct RequestContext
+{
+    RequestContext(const QuibContext &ctx)
+        : state(ctx.state), dbg(ctx.dbg), status(ctx.status), settings(ctx.settings), banner(ctx.banner)
+    {
+    }
+    ProgramState &state;
+    IDebugTexts &dbg;
+    StatusPanel &status;
+    SettingsStore &settings;
+    IBannerView &banner;
+};
 
 // The data-service base address: the "ServiceBase" setting, else the build's default.
 QString serviceBase(SettingsStore &settings);
@@ -24,7 +43,7 @@ class DataRequests : public QObject
 {
     Q_OBJECT
 public:
-    explicit DataRequests(QuibContext &ctx, QObject *parent = nullptr);
+    explicit DataRequests(const RequestContext &ctx, QObject *parent = nullptr);
 
     // Takes the debug window's texts as the session's own, then replaces those the kind needs
     // by downloads (unless local data are in use); the window shows what was taken.
@@ -54,7 +73,7 @@ public:
 private:
     void emptyDataSets();
 
-    QuibContext &m_ctx;
+    RequestContext m_ctx;
     WebFetch m_fetch;
     DataTexts m_texts;
     QStringList m_missing;

@@ -3,7 +3,6 @@
 #include "core/debug_texts.h"
 #include "core/panel_link_api.h"
 #include "core/program_state.h"
-#include "core/quib_context.h"
 #include "core/settings_store.h"
 #include "core/status_bar.h"
 #include "panel_link/reply.h"
@@ -12,7 +11,7 @@
 
 #include <array>
 
-Discovery::Discovery(QuibContext &ctx) : m_ctx(ctx) {}
+Discovery::Discovery(const DiscoveryContext &ctx) : m_ctx(ctx) {}
 
 QString Discovery::AskPanel(const QString &command)
 {
@@ -65,7 +64,7 @@ void Discovery::FindPanel()
         {"", PanelCommands::SRPRE, nullptr},
         {"", PanelCommands::SPE, nullptr},
     }};
-    IStatusBar &bar = m_ctx.status.bar();
+    IStatusBar &bar = m_ctx.bar;
     for (int port = 1; port <= PortCount; ++port) {
         m_ctx.state.gbytComPort = quint8(port);
         bar.setScanProgress(port, PortCount);

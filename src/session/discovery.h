@@ -2,7 +2,28 @@
 
 #include <QString>
 
-struct QuibContext;
+#include "core/quib_context.h"
+#include "core/status_bar.h"
+
+class IDebugTexts;
+class IPanelLink;
+class SettingsStore;
+struct ProgramState;
+
+// What discovery uses: the state it fills, the reply fields and the simulator switch, the
+// link, the status bar's "COM" panel and the setting "AddrPanel".
+struct DiscoveryContext
+{
+    DiscoveryContext(const QuibContext &ctx)
+        : state(ctx.state), dbg(ctx.dbg), link(ctx.link), bar(ctx.status.bar()), settings(ctx.settings)
+    {
+    }
+    ProgramState &state;
+    IDebugTexts &dbg;
+    IPanelLink &link;
+    IStatusBar &bar;
+    SettingsStore &settings;
+};
 
 // Finds the panel (quick check at the remembered port, then COM1 to COM15), reads its
 // number and the versions of its sections. Every identification command goes through
@@ -10,7 +31,7 @@ struct QuibContext;
 class Discovery
 {
 public:
-    explicit Discovery(QuibContext &ctx);
+    explicit Discovery(const DiscoveryContext &ctx);
 
     QString AskPanel(const QString &command);
     void FindPanel();
@@ -24,5 +45,5 @@ private:
     bool askNumber(const QString &command);
     bool askNumberWithFallback(const QString &command, const QString &fallback);
 
-    QuibContext &m_ctx;
+    DiscoveryContext m_ctx;
 };
