@@ -25,9 +25,19 @@ QStringList argumentList(int argc, char *argv[])
 bool displayReachable(const CommandLine &line)
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    if (!line.platform.isEmpty() || !line.display.isEmpty() || qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    if (!line.display.isEmpty())
         return true;
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    QString platform = line.platform.isEmpty() ? qEnvironmentVariable("QT_QPA_PLATFORM") : line.platform;
+    platform = platform.section(QLatin1Char(':'), 0, 0).section(QLatin1Char(';'), 0, 0);
+    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (platform.isEmpty())
+        return x11 || wayland;
+    if (platform.startsWith(QLatin1String("xcb")))
+        return x11;
+    if (platform.startsWith(QLatin1String("wayland")))
+        return wayland;
+    return true; // offscreen, minimal, vnc, eglfs ... need no display server
 #else
     Q_UNUSED(line)
     return true;
