@@ -1,5 +1,6 @@
 #include "session/update_record.h"
 
+#include "core/printable.h"
 #include "core/settings_store.h"
 
 namespace {
@@ -60,12 +61,12 @@ QString formatUpdateRecord(const UpdateRecord &record)
     if (!record.present)
         return QStringLiteral("Nessun aggiornamento registrato.\n");
     const auto orNone = [](const QStringList &items) {
-        return items.isEmpty() ? QStringLiteral("nessuno") : items.join(QStringLiteral(", "));
+        return items.isEmpty() ? QStringLiteral("nessuno") : printable(items.join(QStringLiteral(", ")));
     };
     return QStringLiteral("Ultimo aggiornamento: ") +
            record.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral("\nEsito: ") +
-           record.result + QStringLiteral("\nPannello: ") +
-           (record.panel.isEmpty() ? QStringLiteral("-") : record.panel) + QStringLiteral("\nScritti: ") +
-           orNone(record.written) + QStringLiteral("\nGià sul pannello: ") + orNone(record.skipped) +
-           QLatin1Char('\n');
+           printable(record.result) + QStringLiteral("\nPannello: ") +
+           (record.panel.isEmpty() ? QStringLiteral("-") : printable(record.panel)) +
+           QStringLiteral("\nScritti: ") + orNone(record.written) + QStringLiteral("\nGià sul pannello: ") +
+           orNone(record.skipped) + QLatin1Char('\n');
 }

@@ -1,5 +1,6 @@
 #include "list_ports_command.h"
 
+#include "core/printable.h"
 #include "core/settings_store.h"
 #include "panel_link/port_access.h"
 #include "panel_link/port_mapping.h"
@@ -40,7 +41,10 @@ int runListPortsCommand(std::FILE *out)
         PortFacts facts;
         if (!device.isEmpty())
             facts = inspectPort(device);
-        text += QStringLiteral("%1  %2\n").arg(QStringLiteral("COM%1").arg(port), -5).arg(portState(facts));
+        // A device path from the settings may hold anything; the listing stays one line a port.
+        text += QStringLiteral("%1  %2\n")
+                    .arg(QStringLiteral("COM%1").arg(port), -5)
+                    .arg(printable(portState(facts)));
     }
     const QByteArray bytes = text.toUtf8();
     const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out) == size_t(bytes.size());

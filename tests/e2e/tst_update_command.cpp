@@ -604,6 +604,7 @@ void TestUpdateCommand::listPortsSendsNothing()
     QVERIFY2(panel.isReady(), qPrintable(panel.errorText()));
     UpdateCommand quib;
     quib.ports[3] = panel.slavePath();
+    quib.ports[5] = QStringLiteral("/nonexistent/odd\nname");
     quib.arguments = {QStringLiteral("--list-ports")};
     const UpdateRun run = quib.run(30000);
     QCOMPARE(run.exitCode, 0);
@@ -611,6 +612,8 @@ void TestUpdateCommand::listPortsSendsNothing()
     QCOMPARE(lines.size(), 15);
     QCOMPARE(lines[2], QStringLiteral("COM3   %1  presente, accessibile").arg(panel.slavePath()));
     QCOMPARE(lines[0], QStringLiteral("COM1   %1  assente").arg(quib.ports[1]));
+    QCOMPARE(lines[4],
+             QStringLiteral("COM5   /nonexistent/odd?name  assente")); // one line, whatever the path
     QCOMPARE(panel.transcriptLines(), QStringList());
     QCOMPARE(run.err, QString());
 }

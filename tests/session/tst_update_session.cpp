@@ -5,6 +5,7 @@
 
 #include "session/data_requests.h"
 #include "session/discovery.h"
+#include "session/update_record.h"
 #include "session/update_session.h"
 
 #include <QTest>
@@ -19,6 +20,7 @@ private slots:
     void initTestCase() { QVERIFY(m_settings.isValid()); }
     void noPanelTellsWhyWhenAPortRefusedAccess_data();
     void noPanelTellsWhyWhenAPortRefusedAccess();
+    void theRecordReadsBackAsItWasWritten();
 
 private:
     TestSettings m_settings;
@@ -66,6 +68,32 @@ void TestUpdateSession::noPanelTellsWhyWhenAPortRefusedAccess()
     QCOMPARE(seams.bar.panelText(QStringLiteral("COM")), QStringLiteral(" NO PANEL "));
     QVERIFY(seams.dialogs.messages.isEmpty());
     QVERIFY(link.sent.isEmpty());
+}
+
+// What --status prints: the record as the session wrote it, outside text without controls.
+void TestUpdateSession::theRecordReadsBackAsItWasWritten()
+{
+    TestSettings::clear(); // the sessions above recorded theirs
+    SettingsStore settings;
+    QCOMPARE(formatUpdateRecord(readUpdateRecord(settings)),
+             QStringLiteral("Nessun aggiornamento registrato.\n"));
+    UpdateSession::Result result;
+    result.panelFound = result.dataValid = result.dataSetsArrived = result.updatersOk = true;
+    result.written = {QStringLiteral("Lotto N°033 del 16/03"), QStringLiteral("Ritardatari")};
+    writeUpdateRecord(settings, result, QStringLiteral("05\x1b[2J88"),
+                      QDateTime(QDate(2026, 3, 16), QTime(21, 30, 4)));
+    const UpdateRecord record = readUpdateRecord(settings);
+    QVERIFY(record.ok);
+    QCOMPARE(record.written, result.written);
+    QCOMPARE(formatUpdateRecord(record), QStringLiteral("Ultimo aggiornamento: 2026-03-16 21:30:04\n"
+                                                        "Esito: scritto\nPannello: 05?[2J88\n"
+                                                        "Scritti: Lotto N°033 del 16/03, Ritardatari\n"
+                                                        "Già sul pannello: nessuno\n"));
+    result.updatersOk = false;
+    writeUpdateRecord(settings, result, QString(), QDateTime::currentDateTime());
+    QVERIFY(!readUpdateRecord(settings).ok);
+    QVERIFY(formatUpdateRecord(readUpdateRecord(settings))
+                .contains(QStringLiteral("Esito: errore nell'invio al pannello\nPannello: -\n")));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateSession)
