@@ -1,8 +1,8 @@
 #include "content/send_rows.h"
-#include "content/updaters.h"
 
 #include "content/draw_reply.h"
 #include "content/numbers.h"
+#include "content/updaters.h"
 
 #include "core/debug_texts.h"
 #include "core/dialogs.h"
@@ -69,10 +69,20 @@ bool sendCommands(UpdaterContext &ctx, const QList<NumberedCommand> &commands, c
 void logDraws(UpdaterContext &ctx, const QString &section, const PanelDraw &panel, const QString &draw,
               const QString &day, const QString &month)
 {
-    ctx.log.append(QStringLiteral("Concorso sul pannello ") + section + QStringLiteral(": N°") + panel.draw +
-                   QStringLiteral(" del ") + panel.day + QLatin1Char('/') + panel.month + crlf);
-    ctx.log.append(QStringLiteral("Dati prelevati del concorso N°") + draw + QStringLiteral(" del ") + day +
-                   QLatin1Char('/') + month + crlf);
+    ctx.log.append(QStringLiteral("Concorso sul pannello ") + section + QStringLiteral(": ") +
+                   drawName(panel.draw, panel.day, panel.month) + crlf);
+    ctx.log.append(QStringLiteral("Dati prelevati del concorso ") + drawName(draw, day, month) + crlf);
+}
+
+QString drawName(const QString &draw, const QString &day, const QString &month)
+{
+    return QStringLiteral("N°") + draw + QStringLiteral(" del ") + day + QLatin1Char('/') + month;
+}
+
+void logAlreadyShown(IProgressLog &log, const QString &what, const QString &drawName)
+{
+    log.append(what + QLatin1Char(' ') + drawName + QStringLiteral(" già sul pannello: nulla da inviare.") +
+               crlf);
 }
 
 bool leaveIfShown(UpdaterContext &ctx, bool onlyIfNew, const PanelDraw &panel, const QString &what,
@@ -83,8 +93,7 @@ bool leaveIfShown(UpdaterContext &ctx, bool onlyIfNew, const PanelDraw &panel, c
                        Numbers::compareLeading(panel.month, month) == 0;
     if (!shown)
         return false;
-    ctx.log.append(what + QStringLiteral(" N°") + draw + QStringLiteral(" del ") + day + QLatin1Char('/') +
-                   month + QStringLiteral(" già sul pannello: nulla da inviare.") + crlf);
+    logAlreadyShown(ctx.log, what, drawName(draw, day, month));
     ctx.link.ClosePort();
     return true;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+class IProgressLog;
 struct PanelDraw;
 struct UpdaterContext;
 
@@ -37,6 +38,12 @@ bool sendCommands(UpdaterContext &ctx, const QList<NumberedCommand> &commands, c
 // "Concorso sul pannello <section>: N°..." and "Dati prelevati del concorso N°...".
 void logDraws(UpdaterContext &ctx, const QString &section, const PanelDraw &panel, const QString &draw,
               const QString &day, const QString &month);
+
+// "N°033 del 16/03", as the progress log names a draw.
+QString drawName(const QString &draw, const QString &day, const QString &month);
+
+// "<what> <draw name> già sul pannello: nulla da inviare."
+void logAlreadyShown(IProgressLog &log, const QString &what, const QString &drawName);
 
 // With onlyIfNew, when the panel shows exactly this draw (number, day and month, read as
 // numbers): "<what> N°<draw> del <day>/<month> già sul pannello: nulla da inviare.", the port

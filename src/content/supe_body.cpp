@@ -63,18 +63,18 @@ SupeData ReadSupeData(QStringView text)
     for (const DataLine &line : ReadDataLines(text)) {
         const QString &key = line.key;
         const QString value = TrimBlanks(line.value);
+        const auto keep = [&value](QString &field, bool &isNumber) {
+            field = value;
+            isNumber = IsWholeNumber(value);
+        };
         if (key == QLatin1String("CONCORSO")) {
-            data.draw = value;
-            data.drawIsNumber = IsWholeNumber(value);
+            keep(data.draw, data.drawIsNumber);
         } else if (key == QLatin1String("GIORNO")) {
-            data.day = value;
-            data.dayIsNumber = IsWholeNumber(value);
+            keep(data.day, data.dayIsNumber);
         } else if (key == QLatin1String("MESE")) {
-            data.month = value;
-            data.monthIsNumber = IsWholeNumber(value);
+            keep(data.month, data.monthIsNumber);
         } else if (key == QLatin1String("SUPERSTAR")) {
-            data.superstar = value;
-            data.superstarIsNumber = IsWholeNumber(value);
+            keep(data.superstar, data.superstarIsNumber);
         } else if (key == QLatin1String("NUMERI")) {
             data.numbers = BuildNumbersLine(line.value);
             const QList<QStringView> items = QStringView(line.value).split(u',');

@@ -1,6 +1,7 @@
 #include "session/update_session.h"
 
 #include "content/lotto_tables.h"
+#include "content/send_rows.h"
 #include "content/supe_body.h"
 #include "content/updaters.h"
 #include "core/debug_texts.h"
@@ -23,22 +24,16 @@ const QString interrupted = QStringLiteral("Aggiornamento interrotto.");
 constexpr int MessageLabelLength = 160;
 constexpr int DiscoveryAttempts = 2;
 
-// "N°033 del 16/03", as the progress log names a draw.
-QString drawName(const QString &draw, const QString &day, const QString &month)
-{
-    return QStringLiteral("N°") + draw + QStringLiteral(" del ") + day + QLatin1Char('/') + month;
-}
-
 QString lottoDrawName(const QString &estrText)
 {
     const EstrTable table = ReadEstrTable(estrText, QString());
-    return drawName(table.draw, table.day, table.month);
+    return SendRows::drawName(table.draw, table.day, table.month);
 }
 
 QString supeDrawName(const QString &supeText)
 {
     const SupeData data = ReadSupeData(supeText);
-    return drawName(data.draw, data.day, data.month);
+    return SendRows::drawName(data.draw, data.day, data.month);
 }
 
 struct RunningFlag
@@ -183,8 +178,8 @@ bool UpdateSession::runUpdaters(const QString &kindCode, Result &result)
     if (kind->runRita && !m_cancelled) {
         // The late numbers come with the draw: a panel that shows the draw has them.
         if (lottoShown) {
-            m_ctx.log.append(QStringLiteral("Ritardatari del concorso ") + lottoDrawName(texts.estr) +
-                             QStringLiteral(" già sul pannello: nulla da inviare.") + CRLF);
+            SendRows::logAlreadyShown(m_ctx.log, QStringLiteral("Ritardatari del concorso"),
+                                      lottoDrawName(texts.estr));
             result.skipped << QStringLiteral("Ritardatari");
         } else {
             track(UpdateRita(ctx, texts.rita), QStringLiteral("Ritardatari"));
