@@ -31,7 +31,7 @@ void StoreDrawHistory(UpdaterContext &ctx)
         ctx.link.Transact(history.command, history.timeoutMs);
 }
 
-bool SendDrawRows(UpdaterContext &ctx, QStringList &rows, int wheelCount)
+QString SendDrawRows(UpdaterContext &ctx, QStringList &rows, int wheelCount)
 {
     ctx.log.append(QStringLiteral("invio estrazione attuale in corso "));
     const int last = wheelCount + 1;
@@ -39,58 +39,70 @@ bool SendDrawRows(UpdaterContext &ctx, QStringList &rows, int wheelCount)
         rows.resize(last + 1);
     if (endRowIsWY00E(kindCode(ctx)))
         rows[last] = BuildEndRowWY00E(ctx.state.gstrAddrPanel);
-    const bool written =
+    const QString stopped =
         SendRows::sendCommands(ctx, SendRows::tableRows(rows, 0, last), estrFailure, estrTag);
     ctx.log.append(crlf);
-    return written;
+    return stopped;
 }
 
-UpdateOutcome UpdateEstr(UpdaterContext &ctx, const QString &estrText, SameDraw same)
+UpdateResult UpdateEstr(UpdaterContext &ctx, const QString &estrText, SameDraw same)
 {
     EstrTable table = ReadEstrTable(estrText, ctx.state.gstrAddrPanel);
     for (const QString &code : table.refusedWheels)
         ctx.dialogs.messageBox(insufficientDataMessage(code));
     if (table.dateRefused) {
         ctx.dialogs.messageBox(QStringLiteral("ERRORE: formato data non riconosciuto!"));
-        return UpdateOutcome::Failed;
+        return {UpdateOutcome::Failed, QStringLiteral("formato data non riconosciuto")};
     }
     if (!table.found)
-        return UpdateOutcome::NothingToDo;
+        return {UpdateOutcome::NothingToDo};
+    // A wheel whose list was refused was reported, even when a later line replaced it.
+    const QString refusedWheel =
+        table.refusedWheels.isEmpty()
+            ? QString()
+            : QStringLiteral("dati insufficienti sulla ruota n.") + table.refusedWheels.first();
     if (SendRows::listingOnly(ctx)) {
         SendRows::listLines(ctx, table.rows);
-        // A wheel the builder refused was a reported failure even if nothing is sent.
-        return table.refusedWheels.isEmpty() ? UpdateOutcome::Listed : UpdateOutcome::Failed;
+        if (refusedWheel.isEmpty())
+            return {UpdateOutcome::Listed};
+        return {UpdateOutcome::Failed, refusedWheel};
     }
     // A partly written table would show the new date over old numbers, or archive a draw
     // that could not be replaced: send nothing at all.
     if (table.firstBadRow >= 0) {
         SendRows::reportRefusedRow(ctx, table.firstBadRow, estrFailure, estrTag);
         ctx.log.append(crlf);
-        return UpdateOutcome::Failed;
+        return {UpdateOutcome::Failed, SendRows::badDataReason(table.firstBadRow)};
     }
-    if (!SendRows::openPort(ctx))
-        return UpdateOutcome::Failed;
+    if (const QString noPort = SendRows::openPort(ctx); !noPort.isEmpty())
+        return {UpdateOutcome::Failed, noPort};
 
     const PanelDraw panel =
         ParseLottoDrawReply(ctx.link.Transact(PanelCommands::SLRDE, PanelCommands::DrawQueryTimeoutMs));
     SendRows::logDraws(ctx, QStringLiteral("Lotto"), panel, table.draw, table.day, table.month);
     if (SendRows::leaveIfShown(ctx, same == SameDraw::Skip, panel, QStringLiteral("Estrazione del Lotto"),
                                table.draw, table.day, table.month))
-        return UpdateOutcome::AlreadyShown;
+        return {UpdateOutcome::AlreadyShown};
 
-    UpdateOutcome outcome = UpdateOutcome::NotNeeded;
+    UpdateResult result{UpdateOutcome::NotNeeded};
     switch (decideDraw(panel.draw, table.draw, table.month)) {
     case DrawDecision::StoreAndWrite:
         StoreDrawHistory(ctx);
         [[fallthrough]];
-    case DrawDecision::Rewrite:
-        outcome =
-            SendDrawRows(ctx, table.rows, Wheels::count) ? UpdateOutcome::Written : UpdateOutcome::Failed;
+    case DrawDecision::Rewrite: {
+        result.wrote = true;
+        const QString stopped = SendDrawRows(ctx, table.rows, Wheels::count);
+        result.outcome = stopped.isEmpty() ? UpdateOutcome::Written : UpdateOutcome::Failed;
+        result.reason = stopped;
         break;
+    }
     case DrawDecision::Nothing:
         break;
     }
     ctx.link.ClosePort();
-    // A wheel whose list was refused was reported, even when a later line replaced it.
-    return table.refusedWheels.isEmpty() ? outcome : UpdateOutcome::Failed;
+    if (result.reason.isEmpty() && !refusedWheel.isEmpty()) {
+        result.outcome = UpdateOutcome::Failed;
+        result.reason = refusedWheel;
+    }
+    return result;
 }

@@ -13,31 +13,37 @@ const QString ritaFailure = QStringLiteral("Impossibile completare l'aggiornamen
 const QString ritaTag = QStringLiteral("Rita");
 } // namespace
 
-UpdateOutcome UpdateRita(UpdaterContext &ctx, const QString &ritaText)
+UpdateResult UpdateRita(UpdaterContext &ctx, const QString &ritaText)
 {
     const RitaTable table = ReadRitaTable(ritaText, ctx.state.gstrAddrPanel);
     for (const QString &code : table.refusedWheels)
         ctx.dialogs.messageBox(insufficientDataMessage(code));
     if (!table.found)
-        return UpdateOutcome::NothingToDo;
+        return {UpdateOutcome::NothingToDo};
+    // A wheel whose list was refused was reported, even when a later line replaced it.
+    const QString refusedWheel =
+        table.refusedWheels.isEmpty()
+            ? QString()
+            : QStringLiteral("dati insufficienti sulla ruota n.") + table.refusedWheels.first();
     const int last = RowTableSize - 1;
     if (SendRows::listingOnly(ctx)) {
         SendRows::listLines(ctx, table.rows.mid(1));
-        // A wheel the builder refused was a reported failure even if nothing is sent.
-        return table.refusedWheels.isEmpty() ? UpdateOutcome::Listed : UpdateOutcome::Failed;
+        if (refusedWheel.isEmpty())
+            return {UpdateOutcome::Listed};
+        return {UpdateOutcome::Failed, refusedWheel};
     }
     // Half a table of late numbers would mix two days on the panel: send nothing.
     if (table.firstBadRow >= 0) {
         SendRows::reportRefusedRow(ctx, table.firstBadRow, ritaFailure, ritaTag);
         ctx.log.append(QStringLiteral("\r\n"));
-        return UpdateOutcome::Failed;
+        return {UpdateOutcome::Failed, SendRows::badDataReason(table.firstBadRow)};
     }
-    if (!SendRows::openPort(ctx))
-        return UpdateOutcome::Failed;
-    const bool written =
+    if (const QString noPort = SendRows::openPort(ctx); !noPort.isEmpty())
+        return {UpdateOutcome::Failed, noPort};
+    const QString stopped =
         SendRows::sendCommands(ctx, SendRows::tableRows(table.rows, 1, last), ritaFailure, ritaTag);
     ctx.log.append(QStringLiteral("\r\n"));
     ctx.link.ClosePort();
-    // A wheel whose list was refused was reported, even when a later line replaced it.
-    return written && table.refusedWheels.isEmpty() ? UpdateOutcome::Written : UpdateOutcome::Failed;
+    const QString reason = stopped.isEmpty() ? refusedWheel : stopped;
+    return {reason.isEmpty() ? UpdateOutcome::Written : UpdateOutcome::Failed, reason, true};
 }

@@ -22,13 +22,14 @@ QString rowNumber(int row)
 
 namespace SendRows {
 
-bool openPort(UpdaterContext &ctx)
+QString openPort(UpdaterContext &ctx)
 {
     if (ctx.link.OpenPort())
-        return true;
-    ctx.log.append(QStringLiteral("Impossibile aprire la porta COM") +
-                   QString::number(ctx.state.gbytComPort) + QStringLiteral(": nessun dato inviato.") + crlf);
-    return false;
+        return QString();
+    const QString port = QStringLiteral("COM") + QString::number(ctx.state.gbytComPort);
+    ctx.log.append(QStringLiteral("Impossibile aprire la porta ") + port +
+                   QStringLiteral(": nessun dato inviato.") + crlf);
+    return QStringLiteral("porta ") + port + QStringLiteral(" non apribile");
 }
 
 bool listingOnly(const UpdaterContext &ctx)
@@ -52,18 +53,31 @@ void reportRefusedRow(UpdaterContext &ctx, int row, const QString &boxText, cons
                        dbgTag + QStringLiteral(": scrittura riga ") + rowNumber(row) + crlf);
 }
 
-bool sendCommands(UpdaterContext &ctx, const QList<NumberedCommand> &commands, const QString &boxText,
-                  const QString &dbgTag)
+QString badDataReason(int row)
+{
+    return QStringLiteral("dati non validi alla riga ") + QString::number(row);
+}
+
+QString sendCommands(UpdaterContext &ctx, const QList<NumberedCommand> &commands, const QString &boxText,
+                     const QString &dbgTag)
 {
     for (const NumberedCommand &c : commands) {
         const QString reply = ctx.link.Transact(c.command, PanelCommands::RowTimeoutMs);
-        if (!reply.contains(QLatin1String("OK"))) {
-            reportRefusedRow(ctx, c.row, boxText, dbgTag);
-            return false;
+        if (reply.contains(QLatin1String("OK"))) {
+            ctx.log.append(QStringLiteral("."));
+            continue;
         }
-        ctx.log.append(QStringLiteral("."));
+        const QString row = QStringLiteral("riga ") + QString::number(c.row);
+        if (ctx.link.isCancelled()) {
+            // The program is ending: the panel did not refuse anything.
+            ctx.log.append(QStringLiteral("interrotto alla riga ") + rowNumber(c.row));
+            return QStringLiteral("interrotto alla ") + row;
+        }
+        reportRefusedRow(ctx, c.row, boxText, dbgTag);
+        return row + (reply.isEmpty() ? QStringLiteral(" senza risposta dal pannello")
+                                      : QStringLiteral(" rifiutata dal pannello"));
     }
-    return true;
+    return QString();
 }
 
 void logDraws(UpdaterContext &ctx, const QString &section, const PanelDraw &panel, const QString &draw,

@@ -17,8 +17,9 @@ struct NumberedCommand
     QString command;
 };
 
-// Opens the port; when it cannot be opened, says so in the progress log, naming the port.
-bool openPort(UpdaterContext &ctx);
+// Opens the port; when it cannot be opened, says so in the progress log, naming the port,
+// and gives the reason ("porta COM3 non apribile"). Empty when the port is open.
+QString openPort(UpdaterContext &ctx);
 
 // Debug mode with "scrive sul pannello" cleared.
 bool listingOnly(const UpdaterContext &ctx);
@@ -30,10 +31,14 @@ void listLines(UpdaterContext &ctx, const QStringList &lines);
 // in the debug log when there is a tag.
 void reportRefusedRow(UpdaterContext &ctx, int row, const QString &boxText, const QString &dbgTag);
 
+// The reason of a data set the whole-set check refused before anything was sent.
+QString badDataReason(int row);
+
 // Sends in order, a dot for each acknowledged command; stops at the first one without
-// "OK" and reports it. True when every command was acknowledged.
-bool sendCommands(UpdaterContext &ctx, const QList<NumberedCommand> &commands, const QString &boxText,
-                  const QString &dbgTag);
+// "OK" and reports it: refused or unanswered with the box, cut off by the program's end
+// as such. Why it stopped ("riga 5 rifiutata dal pannello"), empty when all were acknowledged.
+QString sendCommands(UpdaterContext &ctx, const QList<NumberedCommand> &commands, const QString &boxText,
+                     const QString &dbgTag);
 
 // "Concorso sul pannello <section>: N°..." and "Dati prelevati del concorso N°...".
 void logDraws(UpdaterContext &ctx, const QString &section, const PanelDraw &panel, const QString &draw,

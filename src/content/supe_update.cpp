@@ -19,34 +19,34 @@ constexpr int DataCommandPosition = 1;
 constexpr int ClosingCommandPosition = 2;
 } // namespace
 
-UpdateOutcome UpdateSupe(UpdaterContext &ctx, const QString &supeText, const QString &kindCode, SameDraw same)
+UpdateResult UpdateSupe(UpdaterContext &ctx, const QString &supeText, const QString &kindCode, SameDraw same)
 {
     const SupeData data = ReadSupeData(supeText);
     if (!data.found)
-        return UpdateOutcome::NothingToDo;
+        return {UpdateOutcome::NothingToDo};
     const QString letter = SupeLetter(ctx.state.gstrAddrPanel);
     const SupeLayout layout = supeLayoutFor(ctx.state.gstrSupeVersion);
     const QString body = BuildSupeBody(data, layout, amountWidth(kindCode));
     const QString closing = BuildEndRow(letter);
     if (SendRows::listingOnly(ctx)) {
         SendRows::listLines(ctx, {body, closing});
-        return UpdateOutcome::Listed;
+        return {UpdateOutcome::Listed};
     }
     // Half a Superenalotto draw on the panel is worse than the old one: send nothing.
     if (!SupeFieldsComplete(data, layout)) {
         SendRows::reportRefusedRow(ctx, DataCommandPosition, supeFailure, QString());
         ctx.log.append(crlf);
-        return UpdateOutcome::Failed;
+        return {UpdateOutcome::Failed, SendRows::badDataReason(DataCommandPosition)};
     }
-    if (!SendRows::openPort(ctx))
-        return UpdateOutcome::Failed;
+    if (const QString noPort = SendRows::openPort(ctx); !noPort.isEmpty())
+        return {UpdateOutcome::Failed, noPort};
 
     const PanelDraw panel =
         ParseSupeDrawReply(ctx.link.Transact(supeDrawQuery(layout), PanelCommands::DrawQueryTimeoutMs));
     SendRows::logDraws(ctx, QStringLiteral("Superenalotto"), panel, data.draw, data.day, data.month);
     if (SendRows::leaveIfShown(ctx, same == SameDraw::Skip, panel, QStringLiteral("Concorso Superenalotto"),
                                data.draw, data.day, data.month))
-        return UpdateOutcome::AlreadyShown;
+        return {UpdateOutcome::AlreadyShown};
 
     QList<SendRows::NumberedCommand> commands;
     const DrawDecision decision = decideDraw(panel.draw, data.draw, data.month);
@@ -58,10 +58,11 @@ UpdateOutcome UpdateSupe(UpdaterContext &ctx, const QString &supeText, const QSt
         commands.append({DataCommandPosition, supeRewriteCommand(letter, body)});
     }
     commands.append({ClosingCommandPosition, closing});
-    const bool written = SendRows::sendCommands(ctx, commands, supeFailure, QString());
+    const QString stopped = SendRows::sendCommands(ctx, commands, supeFailure, QString());
     ctx.log.append(crlf);
     ctx.link.ClosePort();
-    if (!written)
-        return UpdateOutcome::Failed;
-    return decision == DrawDecision::Nothing ? UpdateOutcome::NotNeeded : UpdateOutcome::Written;
+    const bool wrote = decision != DrawDecision::Nothing;
+    if (!stopped.isEmpty())
+        return {UpdateOutcome::Failed, stopped, wrote};
+    return {wrote ? UpdateOutcome::Written : UpdateOutcome::NotNeeded, QString(), wrote};
 }

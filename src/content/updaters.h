@@ -30,20 +30,39 @@ enum class UpdateOutcome {
     Failed,       // refused or incomplete data, a refused row, or the port could not be opened
 };
 
+// How an updater ended and, when it failed, why, in a few words the shop owner is told
+// ("riga 5 rifiutata dal pannello").
+struct UpdateResult
+{
+    UpdateResult(UpdateOutcome o = UpdateOutcome::NothingToDo, QString why = {}, bool wroteSome = false)
+        : outcome(o), reason(std::move(why)), wrote(wroteSome)
+    {
+    }
+    UpdateOutcome outcome;
+    QString reason;
+    // Whether a write command went out: a failure after it may have left the panel mixed.
+    bool wrote;
+
+    friend bool operator==(const UpdateResult &result, UpdateOutcome outcome)
+    {
+        return result.outcome == outcome;
+    }
+};
+
 // Whether a draw the panel already shows is written again (as always) or left alone.
 enum class SameDraw { Rewrite, Skip };
 
 // The Lotto draw results from their data text.
-UpdateOutcome UpdateEstr(UpdaterContext &ctx, const QString &estrText, SameDraw same = SameDraw::Rewrite);
+UpdateResult UpdateEstr(UpdaterContext &ctx, const QString &estrText, SameDraw same = SameDraw::Rewrite);
 // The history-store commands of the panel's kind, before a newer draw is written.
 void StoreDrawHistory(UpdaterContext &ctx);
 // Writes rows 0 to wheelCount + 1 of the draw table, replacing the end row for the kinds
-// that take "WY00E"; true when every row was acknowledged.
-bool SendDrawRows(UpdaterContext &ctx, QStringList &rows, int wheelCount);
+// that take "WY00E"; why it stopped, empty when every row was acknowledged.
+QString SendDrawRows(UpdaterContext &ctx, QStringList &rows, int wheelCount);
 
 // The Lotto late numbers from their data text.
-UpdateOutcome UpdateRita(UpdaterContext &ctx, const QString &ritaText);
+UpdateResult UpdateRita(UpdaterContext &ctx, const QString &ritaText);
 
 // The Superenalotto results from their data text, for a panel of the given kind code.
-UpdateOutcome UpdateSupe(UpdaterContext &ctx, const QString &supeText, const QString &kindCode,
-                         SameDraw same = SameDraw::Rewrite);
+UpdateResult UpdateSupe(UpdaterContext &ctx, const QString &supeText, const QString &kindCode,
+                        SameDraw same = SameDraw::Rewrite);

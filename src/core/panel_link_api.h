@@ -31,4 +31,6 @@ public:
     // The program is closing: end a running wait at once and make later ones return at once.
     virtual void cancelAll() {}
     virtual void resetCancel() {}
+    // After cancelAll(): a reply that did not come was cut off, not refused.
+    virtual bool isCancelled() const { return false; }
 };

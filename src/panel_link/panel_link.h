@@ -44,6 +44,7 @@ public:
 
     void cancelAll() override;
     void resetCancel() override { m_cancelled = false; }
+    bool isCancelled() const override { return m_cancelled; }
 
     // The line-event table: text in "stat"; errors also beep and ask OK/Cancel.
     void OnPortEvent(int code);

@@ -171,7 +171,7 @@ bool UpdateSession::runUpdaters(const QString &kindCode, Result &result)
     const SameDraw same = m_onlyIfNeeded ? SameDraw::Skip : SameDraw::Rewrite;
     bool lottoShown = false;
     if (kind->runEstr && !m_cancelled) {
-        const UpdateOutcome outcome = UpdateEstr(ctx, texts.estr, same);
+        const UpdateOutcome outcome = UpdateEstr(ctx, texts.estr, same).outcome;
         lottoShown = outcome == UpdateOutcome::AlreadyShown;
         track(outcome, QStringLiteral("Lotto ") + lottoDrawName(texts.estr));
     }
@@ -182,13 +182,13 @@ bool UpdateSession::runUpdaters(const QString &kindCode, Result &result)
                                       lottoDrawName(texts.estr));
             result.skipped << QStringLiteral("Ritardatari");
         } else {
-            track(UpdateRita(ctx, texts.rita), QStringLiteral("Ritardatari"));
+            track(UpdateRita(ctx, texts.rita).outcome, QStringLiteral("Ritardatari"));
         }
     }
     const bool supe = kind->runSupe == SupeUpdate::Always ||
                       (kind->runSupe == SupeUpdate::IfVersionKnown && !m_ctx.state.gstrSupeVersion.isEmpty());
     if (supe && !m_cancelled)
-        track(UpdateSupe(ctx, texts.supe, kindCode, same),
+        track(UpdateSupe(ctx, texts.supe, kindCode, same).outcome,
               QStringLiteral("Superenalotto ") + supeDrawName(texts.supe));
     return ok && !m_cancelled;
 }

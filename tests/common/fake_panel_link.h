@@ -54,6 +54,10 @@ public:
         return reply;
     }
 
+    void cancelAll() override { cancelled = true; }
+    void resetCancel() override { cancelled = false; }
+    bool isCancelled() const override { return cancelled; }
+
     std::optional<PortAccessProblem> accessProblem() const override { return m_problem; }
     void clearAccessProblem() override { m_problem.reset(); }
 
@@ -76,6 +80,7 @@ public:
 
     std::optional<PortAccessProblem> problemOnOpen; // what a failed open reports, if anything
     int sentWhileClosed = 0;                        // Transact calls made without an open port
+    bool cancelled = false;
 
 private:
     std::optional<PortAccessProblem> m_problem;

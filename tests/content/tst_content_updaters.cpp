@@ -52,10 +52,10 @@ QString estrText(const QString &draw, const QString &date)
 UpdateOutcome run(Fixture &f, const QString &updater)
 {
     if (updater == "Estr")
-        return UpdateEstr(f.ctx, f.dbg.text(DebugBox::rtfEstr));
+        return UpdateEstr(f.ctx, f.dbg.text(DebugBox::rtfEstr)).outcome;
     if (updater == "Rita")
-        return UpdateRita(f.ctx, f.dbg.text(DebugBox::rtfRita));
-    return UpdateSupe(f.ctx, f.dbg.text(DebugBox::rtfSupe), "03");
+        return UpdateRita(f.ctx, f.dbg.text(DebugBox::rtfRita)).outcome;
+    return UpdateSupe(f.ctx, f.dbg.text(DebugBox::rtfSupe), "03").outcome;
 }
 
 DebugBox boxOf(const QString &updater)
@@ -169,7 +169,7 @@ void TestContentUpdaters::estrDrawComparison()
     Fixture f;
     f.dbg.setText(DebugBox::rtfEstr, estrText(draw, date));
     f.answer({{"SLRDE", reply}});
-    const UpdateOutcome outcome = UpdateEstr(f.ctx, f.dbg.text(DebugBox::rtfEstr));
+    const UpdateOutcome outcome = UpdateEstr(f.ctx, f.dbg.text(DebugBox::rtfEstr)).outcome;
 
     QStringList expected{"SLRDE"};
     QString log =
@@ -481,7 +481,7 @@ void TestContentUpdaters::supeDrawComparison()
                                          .replace("Concorso:00", "Concorso:" + draw)
                                          .replace("Mese:12", "Mese:" + month));
     f.answer({{"SJR00E", reply}});
-    const UpdateOutcome outcome = UpdateSupe(f.ctx, f.dbg.text(DebugBox::rtfSupe), "03");
+    const UpdateOutcome outcome = UpdateSupe(f.ctx, f.dbg.text(DebugBox::rtfSupe), "03").outcome;
 
     const QString body =
         QString(supeBody2016).replace(0, 7, QString(draw).rightJustified(3, '0') + "31" + month);
