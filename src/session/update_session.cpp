@@ -17,6 +17,7 @@
 #include "session/update_record.h"
 
 #include <QDateTime>
+#include <QScopedValueRollback>
 
 namespace {
 const QString CRLF = QStringLiteral("\r\n");
@@ -73,13 +74,23 @@ void UpdateSession::cancel()
     m_requests.cancelAll();
 }
 
+void UpdateSession::requestStop()
+{
+    if (m_stopRequested || !m_inDataSet) {
+        cancel();
+        return;
+    }
+    m_stopRequested = true;
+}
+
 UpdateSession::Result UpdateSession::RunUpdateSession()
 {
     if (m_running)
         return {}; // a second press while a session runs is ignored
     RunningFlag running(m_running);
+    m_stopRequested = false;
     Result result = run();
-    result.cancelled = m_cancelled;
+    result.cancelled = m_cancelled || m_stopRequested;
     writeUpdateRecord(m_ctx.settings, result, result.panelFound ? m_ctx.state.gstrPanelNumber : QString(),
                       QDateTime::currentDateTime());
     return result;
@@ -133,7 +144,7 @@ UpdateSession::Result UpdateSession::run()
         log.append(QStringLiteral("Dati prelevati...") + CRLF);
         log.append(QStringLiteral("invio al pannello in corso...") + CRLF);
         result.updatersOk = runUpdaters(kindCode, result);
-        if (m_cancelled) {
+        if (m_cancelled || m_stopRequested) {
             // Whatever went out before, the panel did not get all of it: no "Fine".
             log.append(interrupted + CRLF);
             return result;
@@ -170,12 +181,14 @@ bool UpdateSession::runUpdaters(const QString &kindCode, Result &result)
     const DataTexts &texts = m_requests.texts();
     const SameDraw same = m_onlyIfNeeded ? SameDraw::Skip : SameDraw::Rewrite;
     bool lottoShown = false;
-    if (kind->runEstr && !m_cancelled) {
+    const auto mayStart = [this] { return !m_cancelled && !m_stopRequested; };
+    const QScopedValueRollback<bool> inDataSet(m_inDataSet, true);
+    if (kind->runEstr && mayStart()) {
         const UpdateOutcome outcome = UpdateEstr(ctx, texts.estr, same).outcome;
         lottoShown = outcome == UpdateOutcome::AlreadyShown;
         track(outcome, QStringLiteral("Lotto ") + lottoDrawName(texts.estr));
     }
-    if (kind->runRita && !m_cancelled) {
+    if (kind->runRita && mayStart()) {
         // The late numbers come with the draw: a panel that shows the draw has them.
         if (lottoShown) {
             SendRows::logAlreadyShown(m_ctx.log, QStringLiteral("Ritardatari del concorso"),
@@ -187,10 +200,10 @@ bool UpdateSession::runUpdaters(const QString &kindCode, Result &result)
     }
     const bool supe = kind->runSupe == SupeUpdate::Always ||
                       (kind->runSupe == SupeUpdate::IfVersionKnown && !m_ctx.state.gstrSupeVersion.isEmpty());
-    if (supe && !m_cancelled)
+    if (supe && mayStart())
         track(UpdateSupe(ctx, texts.supe, kindCode, same).outcome,
               QStringLiteral("Superenalotto ") + supeDrawName(texts.supe));
-    return ok && !m_cancelled;
+    return ok && !m_cancelled && !m_stopRequested;
 }
 
 QString UpdateSession::accessProblemLine() const

@@ -42,6 +42,11 @@ public:
 
     // The program is closing: end every wait at once, show no more boxes, send nothing more.
     void cancel();
+    // The user or the system asks the program to end. The first time, a data set whose
+    // commands are going out is finished and no later one starts (outside a data set the
+    // session ends at once); the second time, as cancel().
+    void requestStop();
+    bool stopRequested() const { return m_stopRequested; }
 
 private:
     Result run();
@@ -68,5 +73,7 @@ private:
     std::function<void(const QString &)> m_messageLabel;
     bool m_running = false;
     bool m_cancelled = false;
+    bool m_stopRequested = false; // no later data set starts
+    bool m_inDataSet = false;     // a data set's commands are going out
     bool m_onlyIfNeeded = false;
 };
