@@ -55,9 +55,19 @@ public:
     // "stat" is emptied 3 s from now.
     void startTimer2() { Timer2.start(); }
 
+    // A text that stays in "stat" (the verdict of the last session): Timer2 brings it back
+    // instead of emptying the panel, until it is let go.
+    void holdMessage(const QString &text)
+    {
+        m_held = text;
+        Timer2.stop();
+        m_bar.setPanelText(QStringLiteral("stat"), text);
+    }
+    void releaseMessage() { m_held.clear(); }
+
     void Timer2_Timer()
     {
-        m_bar.setPanelText(QStringLiteral("stat"), QString());
+        m_bar.setPanelText(QStringLiteral("stat"), m_held);
         Timer2.stop();
     }
 
@@ -66,4 +76,5 @@ public:
 private:
     QTimer Timer2;
     IStatusBar &m_bar;
+    QString m_held;
 };

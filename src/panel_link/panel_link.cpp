@@ -92,8 +92,8 @@ bool PanelLink::ClosePort()
 
 QString PanelLink::Transact(const QString &command, int timeoutMs)
 {
-    if (m_busy)
-        return QString(); // one exchange at a time: the port's bytes belong to the running one
+    if (m_busy || m_cancelled)
+        return QString(); // one exchange at a time; and once the program ends, nothing more goes out
     const QScopedValueRollback<bool> busy(m_busy, true);
     m_salvaged.clear();
 

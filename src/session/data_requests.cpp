@@ -68,6 +68,15 @@ std::unique_ptr<QTemporaryFile> newBannerFile(const QString &bannerPath)
 
 } // namespace
 
+QString dataSetName(const QString &word)
+{
+    static const QMap<QString, QString> names = {{QStringLiteral("Estr"), QStringLiteral("Lotto")},
+                                                 {QStringLiteral("Rita"), QStringLiteral("ritardatari")},
+                                                 {QStringLiteral("Supe"), QStringLiteral("Superenalotto")},
+                                                 {QStringLiteral("MSG"), QStringLiteral("messaggio")}};
+    return names.value(word, word);
+}
+
 QString serviceBase(SettingsStore &settings)
 {
     QString base = settings.value(SettingsKeys::ServiceBase).trimmed();
@@ -105,16 +114,33 @@ void DataRequests::RequestDataSets(const QString &kindCode)
     m_texts = {dbg.text(DebugBox::rtfEstr), dbg.text(DebugBox::rtfRita), dbg.text(DebugBox::rtfSupe),
                dbg.text(DebugBox::txtMsg)};
     m_missing.clear();
+    m_problems.clear();
     if (m_ctx.state.gblnDebugMode && dbg.isChecked(DebugOption::chkDbgUseLocalFiles))
         return;
     const WebFetch::SharedDeadline oneDeadline(m_fetch); // for all of them, not each
+    QStringList kept;                                    // data sets that arrived and are still held
     for (const QString &word : dataRequestWords(kindCode)) {
         const DataSlot *slot = slotForWord(word);
         if (!slot)
             continue;
         const FetchResult reply = m_fetch.get(requestUrl(word), WebFetch::TextLimit);
-        if (!reply.ok && slot->box != DebugBox::txtMsg)
-            m_missing << word;
+        if (!reply.ok) {
+            // A failed transfer empties every data set, also those that came before it.
+            // An HTTP status says enough; a network failure needs its words.
+            const int code = m_fetch.responseCode();
+            const QString error = QStringLiteral("errore ") + QString::number(code) +
+                                  (code >= 100 ? QString() : QStringLiteral(": ") + m_fetch.responseText());
+            for (const QString &earlier : std::as_const(kept))
+                m_problems[earlier] =
+                    QStringLiteral("scartato per ") + error + QStringLiteral(" su ") + dataSetName(word);
+            kept.clear();
+            if (slot->box != DebugBox::txtMsg) {
+                m_missing << word;
+                m_problems[word] = error;
+            }
+        } else if (slot->box != DebugBox::txtMsg) {
+            kept << word;
+        }
         const QString shown = reply.ok ? decodeWebText(reply.body) : QString();
         // The panel gets the bytes the service sent; the message is only ever read by people.
         m_texts.*slot->text = slot->box == DebugBox::txtMsg ? shown : QString::fromLatin1(reply.body);

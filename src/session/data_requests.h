@@ -4,6 +4,7 @@
 #include "core/quib_context.h"
 #include "session/web_fetch.h"
 
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -33,6 +34,10 @@ struct RequestContext
 // The data-service base address: the "ServiceBase" setting, else the build's default.
 QString serviceBase(SettingsStore &settings);
 
+// How the verdict names the data set of a request word: "Lotto", "ritardatari",
+// "Superenalotto", "messaggio".
+QString dataSetName(const QString &word);
+
 // True when the texts hold data: "VENEZIA" in the Lotto text or "CONCORSO" in the
 // Superenalotto text, both upper-cased.
 bool DataLooksValid(const DataTexts &texts);
@@ -52,6 +57,9 @@ public:
     const DataTexts &texts() const { return m_texts; }
     // The data sets (request words) RequestDataSets asked for and did not get.
     const QStringList &missingDataSets() const { return m_missing; }
+    // Why the data set of a request word is not what the service sent ("errore 500", or
+    // emptied by a later failed transfer); empty when it arrived and was kept.
+    QString problem(const QString &word) const { return m_problems.value(word); }
     bool DataLooksValid() const { return ::DataLooksValid(m_texts); }
     void ShowBanner();
     void onTransferState(int state);
@@ -77,4 +85,5 @@ private:
     WebFetch m_fetch;
     DataTexts m_texts;
     QStringList m_missing;
+    QMap<QString, QString> m_problems;
 };

@@ -3,11 +3,48 @@
 #include "core/printable.h"
 #include "core/settings_store.h"
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <cerrno>
+#include <csignal>
+#endif
+
 namespace {
 const QString group = QStringLiteral("LastUpdate/");
+const QString inProgressText = QStringLiteral("in corso");
+const QString listSeparator = QStringLiteral("; ");
+
+bool synced(QSettings &raw)
+{
+    raw.sync();
+    return raw.status() == QSettings::NoError;
+}
 } // namespace
 
-QString updateResultText(const UpdateSession::Result &result)
+bool processRunning(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+#ifdef Q_OS_WIN
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+#else
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+#endif
+}
+
+bool UpdateRecord::cut() const
+{
+    return inProgress() && !processRunning(pid);
+}
+
+QString updateResultText(const SessionResult &result)
 {
     if (result.cancelled)
         return QStringLiteral("interrotto");
@@ -17,14 +54,36 @@ QString updateResultText(const UpdateSession::Result &result)
         return QStringLiteral("dati non ricevuti");
     if (!result.dataSetsArrived)
         return QStringLiteral("dati incompleti");
-    if (!result.updatersOk)
+    if (!result.updatersOk || !result.allDataSetsComplete())
         return QStringLiteral("errore nell'invio al pannello");
     if (result.written.isEmpty() && !result.skipped.isEmpty())
         return QStringLiteral("nulla di nuovo");
     return QStringLiteral("scritto");
 }
 
-void writeUpdateRecord(SettingsStore &settings, const UpdateSession::Result &result, const QString &panel,
+bool startUpdateRecord(SettingsStore &settings, const QDateTime &when, qint64 pid)
+{
+    QSettings &raw = settings.raw();
+    raw.setValue(group + QStringLiteral("Time"), when.toString(Qt::ISODate));
+    raw.setValue(group + QStringLiteral("Ok"), QStringLiteral("0"));
+    raw.setValue(group + QStringLiteral("Result"), inProgressText);
+    raw.setValue(group + QStringLiteral("Pid"), QString::number(pid));
+    for (const char *key : {"Panel", "Written", "Skipped", "Incomplete"})
+        raw.remove(group + QLatin1String(key));
+    return synced(raw);
+}
+
+bool writeDataSetEntry(SettingsStore &settings, const QString &key, const DataSetEntry &entry)
+{
+    QSettings &raw = settings.raw();
+    const QString prefix = group + key + QLatin1Char('/');
+    raw.setValue(prefix + QStringLiteral("Panel"), entry.panel);
+    raw.setValue(prefix + QStringLiteral("Draw"), entry.draw);
+    raw.setValue(prefix + QStringLiteral("Write"), entry.write);
+    return synced(raw);
+}
+
+bool writeUpdateRecord(SettingsStore &settings, const SessionResult &result, const QString &panel,
                        const QDateTime &when)
 {
     QSettings &raw = settings.raw();
@@ -32,9 +91,10 @@ void writeUpdateRecord(SettingsStore &settings, const UpdateSession::Result &res
     raw.setValue(group + QStringLiteral("Ok"), result.ok() ? QStringLiteral("1") : QStringLiteral("0"));
     raw.setValue(group + QStringLiteral("Result"), updateResultText(result));
     raw.setValue(group + QStringLiteral("Panel"), panel);
-    raw.setValue(group + QStringLiteral("Written"), result.written.join(QStringLiteral("; ")));
-    raw.setValue(group + QStringLiteral("Skipped"), result.skipped.join(QStringLiteral("; ")));
-    raw.sync();
+    raw.setValue(group + QStringLiteral("Written"), result.written.join(listSeparator));
+    raw.setValue(group + QStringLiteral("Skipped"), result.skipped.join(listSeparator));
+    raw.setValue(group + QStringLiteral("Incomplete"), result.incomplete().join(listSeparator));
+    return synced(raw);
 }
 
 UpdateRecord readUpdateRecord(SettingsStore &settings)
@@ -44,15 +104,26 @@ UpdateRecord readUpdateRecord(SettingsStore &settings)
     record.present = raw.contains(group + QStringLiteral("Time"));
     if (!record.present)
         return record;
-    const auto list = [&raw](const QString &key) {
-        return raw.value(group + key).toString().split(QStringLiteral("; "), Qt::SkipEmptyParts);
+    const auto text = [&raw](const QString &key) { return raw.value(group + key).toString(); };
+    const auto list = [&text](const QString &key) {
+        return text(key).split(listSeparator, Qt::SkipEmptyParts);
     };
-    record.when = QDateTime::fromString(raw.value(group + QStringLiteral("Time")).toString(), Qt::ISODate);
-    record.ok = raw.value(group + QStringLiteral("Ok")).toString() == QLatin1String("1");
-    record.result = raw.value(group + QStringLiteral("Result")).toString();
-    record.panel = raw.value(group + QStringLiteral("Panel")).toString();
+    record.when = QDateTime::fromString(text(QStringLiteral("Time")), Qt::ISODate);
+    record.ok = text(QStringLiteral("Ok")) == QLatin1String("1");
+    record.result = text(QStringLiteral("Result"));
+    record.panel = text(QStringLiteral("Panel"));
+    record.pid = text(QStringLiteral("Pid")).toLongLong();
     record.written = list(QStringLiteral("Written"));
     record.skipped = list(QStringLiteral("Skipped"));
+    record.incomplete = list(QStringLiteral("Incomplete"));
+    for (const char *key : {"Estr", "Rita", "Supe"}) {
+        const QString prefix = QLatin1String(key) + QLatin1Char('/');
+        if (!raw.contains(group + prefix + QStringLiteral("Write")))
+            continue;
+        record.dataSets.insert(QLatin1String(key),
+                               {text(prefix + QStringLiteral("Panel")), text(prefix + QStringLiteral("Draw")),
+                                text(prefix + QStringLiteral("Write"))});
+    }
     return record;
 }
 
@@ -63,10 +134,19 @@ QString formatUpdateRecord(const UpdateRecord &record)
     const auto orNone = [](const QStringList &items) {
         return items.isEmpty() ? QStringLiteral("nessuno") : printable(items.join(QStringLiteral(", ")));
     };
-    return QStringLiteral("Ultimo aggiornamento: ") +
-           record.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral("\nEsito: ") +
-           printable(record.result) + QStringLiteral("\nPannello: ") +
-           (record.panel.isEmpty() ? QStringLiteral("-") : printable(record.panel)) +
-           QStringLiteral("\nScritti: ") + orNone(record.written) + QStringLiteral("\nGià sul pannello: ") +
-           orNone(record.skipped) + QLatin1Char('\n');
+    QString result = printable(record.result);
+    if (record.inProgress()) {
+        const QString process = QStringLiteral("processo ") + QString::number(record.pid);
+        result = record.cut() ? QStringLiteral("interrotto (il %1 è terminato prima della fine)").arg(process)
+                              : QStringLiteral("in corso (%1)").arg(process);
+    }
+    QString text = QStringLiteral("Ultimo aggiornamento: ") +
+                   record.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral("\nEsito: ") +
+                   result + QStringLiteral("\nPannello: ") +
+                   (record.panel.isEmpty() ? QStringLiteral("-") : printable(record.panel)) +
+                   QStringLiteral("\nScritti: ") + orNone(record.written) +
+                   QStringLiteral("\nGià sul pannello: ") + orNone(record.skipped) + QLatin1Char('\n');
+    if (!record.incomplete.isEmpty())
+        text += QStringLiteral("Non scritti: ") + orNone(record.incomplete) + QLatin1Char('\n');
+    return text;
 }

@@ -1,32 +1,60 @@
 #pragma once
 
-#include "session/update_session.h"
+#include "session/session_result.h"
 
 #include <QDateTime>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
 class SettingsStore;
 
+// How the last write of one data set to a panel went, kept so that a cut write is mended by
+// the next run instead of trusted.
+struct DataSetEntry
+{
+    QString panel;
+    QString draw;  // "N°033 del 16/03"
+    QString write; // "completa", "in corso" (cut if no session runs) or "incompleta"
+    bool completeFor(const QString &panelNumber, const QString &drawName) const
+    {
+        return !panel.isEmpty() && panel == panelNumber && draw == drawName &&
+               write == QLatin1String("completa");
+    }
+};
+
 // The record of the last update session, kept in the settings group "LastUpdate" so that
-// `quib --status` (and a monitoring script) can tell what happened.
+// `quib --status` (and a monitoring script) can tell what happened, and `--if-needed` what
+// the panel may be trusted to show.
 struct UpdateRecord
 {
     bool present = false;
     QDateTime when;
     bool ok = false;
-    QString result; // "scritto", "nulla di nuovo" or the failure
+    QString result; // "in corso", "scritto", "nulla di nuovo" or the failure
     QString panel;
+    qint64 pid = 0; // the process that wrote it
     QStringList written;
     QStringList skipped;
+    QStringList incomplete;               // "Lotto (errore 500)"
+    QMap<QString, DataSetEntry> dataSets; // by request word: "Estr", "Rita", "Supe"
+
+    bool inProgress() const { return present && result == QLatin1String("in corso"); }
+    // Left "in corso" by a process that no longer runs: its write may have been cut anywhere.
+    bool cut() const;
 };
 
 // The result in words: what a person reading --status is told.
-QString updateResultText(const UpdateSession::Result &result);
+QString updateResultText(const SessionResult &result);
 
-void writeUpdateRecord(SettingsStore &settings, const UpdateSession::Result &result, const QString &panel,
+// Each returns false when the settings could not be written.
+bool startUpdateRecord(SettingsStore &settings, const QDateTime &when, qint64 pid);
+bool writeDataSetEntry(SettingsStore &settings, const QString &key, const DataSetEntry &entry);
+bool writeUpdateRecord(SettingsStore &settings, const SessionResult &result, const QString &panel,
                        const QDateTime &when);
 UpdateRecord readUpdateRecord(SettingsStore &settings);
 
 // The record in a few lines, each ended by "\n".
 QString formatUpdateRecord(const UpdateRecord &record);
+
+bool processRunning(qint64 pid);

@@ -16,12 +16,15 @@
 #include "session/discovery.h"
 #include "session/update_record.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QScopedValueRollback>
 
 namespace {
 const QString CRLF = QStringLiteral("\r\n");
 const QString interrupted = QStringLiteral("Aggiornamento interrotto.");
+// The service answered, but not with this data set.
+const QString noData = QStringLiteral("risposta senza dati");
 constexpr int MessageLabelLength = 160;
 constexpr int DiscoveryAttempts = 2;
 
@@ -89,10 +92,20 @@ UpdateSession::Result UpdateSession::RunUpdateSession()
         return {}; // a second press while a session runs is ignored
     RunningFlag running(m_running);
     m_stopRequested = false;
+    // Read before this session marks itself "in corso": it tells what the panel may hold.
+    m_lastRecord = readUpdateRecord(m_ctx.settings);
+    m_recordOk =
+        startUpdateRecord(m_ctx.settings, QDateTime::currentDateTime(), QCoreApplication::applicationPid());
+    m_ctx.status.releaseMessage();
     Result result = run();
-    result.cancelled = m_cancelled || m_stopRequested;
-    writeUpdateRecord(m_ctx.settings, result, result.panelFound ? m_ctx.state.gstrPanelNumber : QString(),
-                      QDateTime::currentDateTime());
+    // What is missing stays in sight until the next session.
+    if (const QString verdict = result.verdict(); !verdict.isEmpty() && !m_cancelled)
+        m_ctx.status.holdMessage(verdict);
+    m_recordOk =
+        writeUpdateRecord(m_ctx.settings, result, result.panelFound ? m_ctx.state.gstrPanelNumber : QString(),
+                          QDateTime::currentDateTime()) &&
+        m_recordOk;
+    result.recordWritten = m_recordOk;
     return result;
 }
 
@@ -113,6 +126,7 @@ UpdateSession::Result UpdateSession::run()
         if (IsPanelNumber(state.gstrPanelNumber))
             break;
         if (m_cancelled) {
+            result.cancelled = true;
             log.append(CRLF + interrupted + CRLF);
             return result;
         }
@@ -132,78 +146,151 @@ UpdateSession::Result UpdateSession::run()
     log.append(QStringLiteral("Prelievo dati in corso...") + CRLF);
 
     const QString kindCode = state.gstrPanelNumber.left(2);
+    result.dataSets = neededDataSets(kindCode);
     m_requests.RequestDataSets(kindCode);
     result.dataSetsArrived = m_requests.missingDataSets().isEmpty();
+    const DataTexts &texts = m_requests.texts();
+    for (DataSetReport &set : result.dataSets) {
+        set.draw = set.key == QLatin1String("Supe") ? supeDrawName(texts.supe) : lottoDrawName(texts.estr);
+        set.reason = m_requests.problem(set.key);
+    }
 
     if (m_cancelled) {
-        log.append(interrupted + CRLF);
-    } else if (!m_requests.DataLooksValid()) {
-        log.append(QStringLiteral("connessione ad internet non presente...") + CRLF);
+        result.cancelled = true;
+        closeLog(interrupted, result);
+        return result;
+    }
+    if (!m_requests.DataLooksValid()) {
+        closeLog(QStringLiteral("connessione ad internet non presente..."), result);
     } else {
         result.dataValid = true;
         log.append(QStringLiteral("Dati prelevati...") + CRLF);
         log.append(QStringLiteral("invio al pannello in corso...") + CRLF);
-        result.updatersOk = runUpdaters(kindCode, result);
-        if (m_cancelled || m_stopRequested) {
+        runUpdaters(kindCode, result);
+        if ((m_cancelled || m_stopRequested) && !result.allDataSetsComplete()) {
             // Whatever went out before, the panel did not get all of it: no "Fine".
-            log.append(interrupted + CRLF);
+            result.cancelled = true;
+            closeLog(interrupted, result);
             return result;
         }
-        log.append(QStringLiteral("Fine aggiornamento pannello.") + CRLF);
+        closeLog(QStringLiteral("Fine aggiornamento pannello."), result);
         if (m_messageLabel)
             m_messageLabel(m_requests.texts().msg.left(MessageLabelLength));
     }
 
-    if (!m_cancelled)
+    if (!m_cancelled && !m_stopRequested)
         m_requests.ShowBanner();
     return result;
 }
 
-bool UpdateSession::runUpdaters(const QString &kindCode, Result &result)
+void UpdateSession::closeLog(const QString &closingLine, Result &result)
 {
+    for (DataSetReport &set : result.dataSets) {
+        if (!set.complete && set.reason.isEmpty())
+            set.reason = m_cancelled || m_stopRequested ? QStringLiteral("interrotto") : noData;
+    }
+    m_ctx.log.append(closingLine + CRLF);
+    const QString verdict = result.verdict();
+    if (!verdict.isEmpty())
+        m_ctx.log.append(verdict + CRLF);
+}
+
+QList<DataSetReport> UpdateSession::neededDataSets(const QString &kindCode) const
+{
+    QList<DataSetReport> sets;
+    const PanelKind *kind = findPanelKind(kindCode);
+    if (!kind)
+        return sets;
+    if (kind->runEstr)
+        sets.append(
+            {.key = QStringLiteral("Estr"), .name = QStringLiteral("Lotto"), .draw = {}, .reason = {}});
+    if (kind->runRita)
+        sets.append(
+            {.key = QStringLiteral("Rita"), .name = QStringLiteral("ritardatari"), .draw = {}, .reason = {}});
+    if (kind->runSupe == SupeUpdate::Always ||
+        (kind->runSupe == SupeUpdate::IfVersionKnown && !m_ctx.state.gstrSupeVersion.isEmpty()))
+        sets.append({.key = QStringLiteral("Supe"),
+                     .name = QStringLiteral("Superenalotto"),
+                     .draw = {},
+                     .reason = {}});
+    return sets;
+}
+
+bool UpdateSession::recordTrusts(const DataSetReport &set) const
+{
+    if (!m_onlyIfNeeded || m_lastRecord.cut())
+        return false;
+    return m_lastRecord.dataSets.value(set.key).completeFor(m_ctx.state.gstrPanelNumber, set.draw);
+}
+
+void UpdateSession::noteDataSet(const DataSetReport &set, const QString &write)
+{
+    m_recordOk = writeDataSetEntry(m_ctx.settings, set.key, {m_ctx.state.gstrPanelNumber, set.draw, write}) &&
+                 m_recordOk;
+}
+
+void UpdateSession::runUpdaters(const QString &kindCode, Result &result)
+{
+    result.updatersOk = true;
     // The updaters see the same seams, but their boxes go quiet once the program closes.
     SessionDialogs dialogs(m_ctx.dialogs, m_cancelled);
     UpdaterContext ctx{m_ctx.state, m_ctx.log, dialogs, m_ctx.dbg, m_ctx.link};
-
-    const PanelKind *kind = findPanelKind(kindCode);
-    if (!kind)
-        return true; // nothing to do for a kind we do not know
-
-    bool ok = true;
-    const auto track = [&](UpdateOutcome outcome, const QString &written) {
-        if (outcome == UpdateOutcome::Failed)
-            ok = false;
-        else if (outcome == UpdateOutcome::Written)
-            result.written << written;
-        else if (outcome == UpdateOutcome::AlreadyShown)
-            result.skipped << written;
-    };
     const DataTexts &texts = m_requests.texts();
-    const SameDraw same = m_onlyIfNeeded ? SameDraw::Skip : SameDraw::Rewrite;
-    bool lottoShown = false;
-    const auto mayStart = [this] { return !m_cancelled && !m_stopRequested; };
     const QScopedValueRollback<bool> inDataSet(m_inDataSet, true);
-    if (kind->runEstr && mayStart()) {
-        const UpdateOutcome outcome = UpdateEstr(ctx, texts.estr, same).outcome;
-        lottoShown = outcome == UpdateOutcome::AlreadyShown;
-        track(outcome, QStringLiteral("Lotto ") + lottoDrawName(texts.estr));
-    }
-    if (kind->runRita && mayStart()) {
-        // The late numbers come with the draw: a panel that shows the draw has them.
-        if (lottoShown) {
-            SendRows::logAlreadyShown(m_ctx.log, QStringLiteral("Ritardatari del concorso"),
-                                      lottoDrawName(texts.estr));
-            result.skipped << QStringLiteral("Ritardatari");
+    bool lottoShown = false;
+
+    for (DataSetReport &set : result.dataSets) {
+        if (m_cancelled || m_stopRequested)
+            break; // closeLog names what was not started
+        const SameDraw same = recordTrusts(set) ? SameDraw::Skip : SameDraw::Rewrite;
+        UpdateResult outcome;
+        // A write cut here, even by the end of the process, reads as cut next time.
+        noteDataSet(set, QStringLiteral("in corso"));
+        if (set.key == QLatin1String("Estr")) {
+            outcome = UpdateEstr(ctx, texts.estr, same);
+            lottoShown = outcome == UpdateOutcome::AlreadyShown;
+        } else if (set.key == QLatin1String("Rita")) {
+            // The late numbers come with the draw: left alone only with it, and only when
+            // their own last write of that draw was whole.
+            if (lottoShown && same == SameDraw::Skip) {
+                SendRows::logAlreadyShown(m_ctx.log, QStringLiteral("Ritardatari del concorso"), set.draw);
+                outcome = UpdateResult(UpdateOutcome::AlreadyShown);
+            } else {
+                outcome = UpdateRita(ctx, texts.rita);
+            }
         } else {
-            track(UpdateRita(ctx, texts.rita).outcome, QStringLiteral("Ritardatari"));
+            outcome = UpdateSupe(ctx, texts.supe, kindCode, same);
         }
+        const QString label = set.key == QLatin1String("Rita") ? QStringLiteral("Ritardatari")
+                                                               : set.name + QLatin1Char(' ') + set.draw;
+        switch (outcome.outcome) {
+        case UpdateOutcome::Written:
+            result.written << label;
+            set.complete = true;
+            break;
+        case UpdateOutcome::AlreadyShown:
+            result.skipped << label;
+            set.complete = true;
+            break;
+        case UpdateOutcome::NotNeeded:
+        case UpdateOutcome::Listed:
+            set.complete = true;
+            break;
+        case UpdateOutcome::NothingToDo:
+            // Nothing of its lines in the text: a download that failed, or no data at all.
+            if (set.reason.isEmpty()) {
+                set.reason = noData;
+                result.dataSetsArrived = false;
+            }
+            break;
+        case UpdateOutcome::Failed:
+            result.updatersOk = false;
+            set.reason = outcome.reason;
+            break;
+        }
+        const bool panelHoldsIt = set.complete && outcome.outcome != UpdateOutcome::Listed;
+        noteDataSet(set, panelHoldsIt ? QStringLiteral("completa") : QStringLiteral("incompleta"));
     }
-    const bool supe = kind->runSupe == SupeUpdate::Always ||
-                      (kind->runSupe == SupeUpdate::IfVersionKnown && !m_ctx.state.gstrSupeVersion.isEmpty());
-    if (supe && mayStart())
-        track(UpdateSupe(ctx, texts.supe, kindCode, same).outcome,
-              QStringLiteral("Superenalotto ") + supeDrawName(texts.supe));
-    return ok && !m_cancelled && !m_stopRequested;
 }
 
 QString UpdateSession::accessProblemLine() const

@@ -2,6 +2,8 @@
 
 #include "core/dialogs.h"
 #include "core/quib_context.h"
+#include "session/session_result.h"
+#include "session/update_record.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,17 +19,7 @@ class DataRequests;
 class UpdateSession
 {
 public:
-    struct Result
-    {
-        bool panelFound = false;
-        bool dataValid = false;
-        bool dataSetsArrived = false; // every data set the kind needs was downloaded (or local)
-        bool updatersOk = false;
-        bool cancelled = false;
-        QStringList written; // the draws written, as "Lotto N°033 del 16/03"
-        QStringList skipped; // those the panel already showed (--if-needed)
-        bool ok() const { return panelFound && dataValid && dataSetsArrived && updatersOk && !cancelled; }
-    };
+    using Result = SessionResult;
 
     UpdateSession(QuibContext &ctx, Discovery &discovery, DataRequests &requests);
 
@@ -50,7 +42,15 @@ public:
 
 private:
     Result run();
-    bool runUpdaters(const QString &kindCode, Result &result);
+    void runUpdaters(const QString &kindCode, Result &result);
+    // Ends the progress log: the closing line, then the verdict when a data set is missing.
+    void closeLog(const QString &closingLine, Result &result);
+    // The data sets the kind needs, in the order they go out.
+    QList<DataSetReport> neededDataSets(const QString &kindCode) const;
+    // --if-needed may leave this data set alone only if its last write to this panel, of
+    // this very draw, was complete.
+    bool recordTrusts(const DataSetReport &set) const;
+    void noteDataSet(const DataSetReport &set, const QString &write);
     QString accessProblemLine() const;
 
     // Passes boxes on unless the session was cancelled (the window may be gone).
@@ -76,4 +76,6 @@ private:
     bool m_stopRequested = false; // no later data set starts
     bool m_inDataSet = false;     // a data set's commands are going out
     bool m_onlyIfNeeded = false;
+    UpdateRecord m_lastRecord; // as the session before this one left it
+    bool m_recordOk = true;
 };

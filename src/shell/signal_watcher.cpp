@@ -11,12 +11,13 @@ namespace {
 int pipeFds[2] = {-1, -1};
 volatile sig_atomic_t signalsSeen = 0;
 
-// Only async-signal-safe calls here: tell the event loop, or end at once the second time.
+// Only async-signal-safe calls here. The first signal lets the data set in flight finish,
+// the second stops after the command in flight; a third ends the process at once.
 void onSignal(int signo)
 {
-    if (signalsSeen)
+    if (signalsSeen >= 2)
         ::_exit(128 + signo);
-    signalsSeen = 1;
+    ++signalsSeen;
     const unsigned char byte = static_cast<unsigned char>(signo);
     [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], &byte, 1);
 }
@@ -40,6 +41,8 @@ SignalWatcher::SignalWatcher(QObject *parent) : QObject(parent)
     action.sa_flags = SA_RESTART;
     for (int signo : watchedSignals)
         ::sigaction(signo, &action, nullptr);
+    // A reader that went away (quib --update | head) must not end a write to the panel.
+    ::signal(SIGPIPE, SIG_IGN);
 }
 
 SignalWatcher::~SignalWatcher()
@@ -52,10 +55,9 @@ void SignalWatcher::onReadable()
 {
     unsigned char byte = 0;
     while (::read(pipeFds[0], &byte, 1) == 1) {
-        if (!m_received) {
+        if (!m_received)
             m_received = byte;
-            emit terminationRequested(byte);
-        }
+        emit terminationRequested(byte);
     }
 }
 

@@ -4,8 +4,10 @@
 
 class QSocketNotifier;
 
-// SIGTERM, SIGINT and SIGHUP as an event of the event loop, so the program can end the way
-// closing the main window does. A second signal ends the process at once.
+// SIGTERM, SIGINT and SIGHUP as events of the event loop, so the program can end the way
+// closing the main window does: each of the first two is delivered (the first lets the data
+// set in flight finish, the second stops after the command in flight); a third ends the
+// process at once.
 class SignalWatcher : public QObject
 {
     Q_OBJECT

@@ -12,6 +12,7 @@
 #include "shell/start_up.h"
 
 #include <QObject>
+#include <QSettings>
 
 int runUpdateCommand(bool onlyIfNeeded)
 {
@@ -30,10 +31,11 @@ int runUpdateCommand(bool onlyIfNeeded)
     // What the status bar would show of a failed transfer, the only place that tells why.
     QObject::connect(&parts.requests, &DataRequests::transferFailed, &parts.requests,
                      [&dialogs](const QString &text) { dialogs.writeLine(QStringLiteral("Quib: ") + text); });
-    // A signal ends the session as closing the window would: after the command in flight.
+    // A signal ends the session as closing the window would: the data set in flight is
+    // finished first, a second signal stops after the command in flight.
     SignalWatcher watcher;
     QObject::connect(&watcher, &SignalWatcher::terminationRequested, &parts.requests,
-                     [&parts] { parts.session.cancel(); });
+                     [&parts] { parts.session.requestStop(); });
 
     const UpdateSession::Result result = parts.session.RunUpdateSession();
 
@@ -41,9 +43,14 @@ int runUpdateCommand(bool onlyIfNeeded)
     parts.link.ClosePort();
     settings.setValue(SettingsKeys::COMport, QString::number(state.gbytComPort));
     settings.sync();
+    const bool settingsWritten = result.recordWritten && settings.raw().status() == QSettings::NoError;
+    if (!settingsWritten)
+        dialogs.writeLine(QStringLiteral("Quib: impossibile scrivere le impostazioni e il registro "
+                                         "dell'aggiornamento in ") +
+                          settings.raw().fileName() + QStringLiteral(": l'esito non è stato registrato."));
     if (watcher.received())
         return 128 + watcher.received();
-    return result.ok() ? 0 : 1;
+    return result.ok() && settingsWritten ? 0 : 1;
 }
 
 int runStatusCommand(std::FILE *out)

@@ -152,7 +152,8 @@ private slots:
     void malformedDataSets_data();
     void malformedDataSets();
     void aDataSetThatFailedIsAFailure();
-    void aSignalEndsAfterTheCommandInFlight();
+    void aSignalLetsTheDataSetInFlightFinish_data();
+    void aSignalLetsTheDataSetInFlightFinish();
     void ifNeededWritesOnlyWhatIsNew();
     void aSecondQuibFindsThePortBusy();
     void listPortsSendsNothing();
@@ -474,29 +475,94 @@ void TestUpdateCommand::aDataSetThatFailedIsAFailure()
     QVERIFY2(status.out.contains(QLatin1String("Esito: dati incompleti\n")), qPrintable(status.out));
 }
 
-void TestUpdateCommand::aSignalEndsAfterTheCommandInFlight()
+void TestUpdateCommand::aSignalLetsTheDataSetInFlightFinish_data()
 {
-    // Slow replies, so the signal lands while the draw rows go out.
+    QTest::addColumn<int>("signalsSent");
+    QTest::newRow("one signal: the draw is finished, nothing after it") << 1;
+    QTest::newRow("two signals: stopped after the row in flight") << 2;
+    QTest::newRow("killed: no chance to say anything") << 0;
+}
+
+// A stop during the draw rows, then the next --if-needed run: whatever the first left cut is
+// written again, although the panel already answers with the new draw.
+void TestUpdateCommand::aSignalLetsTheDataSetInFlightFinish()
+{
+    QFETCH(int, signalsSent);
+    // Slow replies, so the signals land while the draw rows go out.
     PanelOnCom3 rig({"--delay", "150"});
     QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
-    qsizetype sentAtSignal = -1;
-    const UpdateRun run = rig.quib.run(240000, [&](const QString &out) {
-        if (sentAtSignal < 0 && out.contains(QLatin1String("invio estrazione attuale in corso ..."))) {
-            sentAtSignal = rig.panel.transcriptLines().size();
-            ::kill(pid_t(rig.quib.pid()), SIGTERM);
+    UpdateCommand &quib = rig.quib;
+    quib.arguments = {QStringLiteral("--update"), QStringLiteral("--if-needed")};
+    const QString rowsLine = QStringLiteral("invio estrazione attuale in corso ");
+    int sent = 0;
+    const UpdateRun run = quib.run(240000, [&](const QString &out) {
+        const qsizetype at = out.indexOf(rowsLine);
+        const qsizetype dots = at < 0 ? 0 : out.mid(at + rowsLine.size()).count(QLatin1Char('.'));
+        // Each signal only once the one before it was taken in: a row acknowledged since.
+        if (dots >= 3 + sent && sent < std::max(signalsSent, 1)) {
+            ::kill(pid_t(quib.pid()), signalsSent == 0 ? SIGKILL : SIGTERM);
+            ++sent;
         }
     });
-    QVERIFY(sentAtSignal > 0);
     QVERIFY(run.finished);
-    QCOMPARE(run.exitCode, 128 + SIGTERM);
-    QVERIFY2(run.out.endsWith(QStringLiteral("Aggiornamento interrotto.") + crlf), qPrintable(run.out));
-    QVERIFY(!run.out.contains(QLatin1String("Fine aggiornamento pannello.")));
-    // At most the row that was on its way when the signal came; no later updater.
-    const QStringList sent = rig.panel.transcriptLines();
-    QVERIFY2(sent.size() <= sentAtSignal + 1, qPrintable(sent.join(QLatin1Char('|'))));
-    QVERIFY(sent.constLast().startsWith(QLatin1String("SLWR")));
-    QCOMPARE(rig.quib.storedSetting("Settings/COMport"), QStringLiteral("3"));
+    const QStringList draw =
+        QStringList{"SLPE", "SLVE", "SJVE", "SLRDE", "SLWZE"} + sampleDrawRows("SLWY00E");
+    const QStringList transcript = rig.panel.transcriptLines();
+    const QString interruptedLines =
+        lines({"Aggiornamento interrotto.", "Aggiornamento incompleto: ritardatari (interrotto), "
+                                            "Superenalotto (interrotto)."});
+    if (signalsSent == 1) {
+        QCOMPARE(run.exitCode, 128 + SIGTERM);
+        QCOMPARE(transcript, draw);
+        QCOMPARE(run.out, sessionStart + dataSent + lottoLines(historyLine) + interruptedLines);
+    } else {
+        QVERIFY2(transcript.size() < draw.size() - 1, qPrintable(transcript.join(QLatin1Char('|'))));
+        QCOMPARE(transcript, draw.mid(0, transcript.size()));
+        if (signalsSent == 2) {
+            QCOMPARE(run.exitCode, 128 + SIGTERM);
+            const QStringList log = run.out.split(crlf);
+            QCOMPARE(log.value(log.size() - 3), QStringLiteral("Aggiornamento interrotto."));
+            QCOMPARE(log.value(log.size() - 2),
+                     QStringLiteral("Aggiornamento incompleto: Lotto (interrotto alla riga %1), ritardatari "
+                                    "(interrotto), Superenalotto (interrotto).")
+                         .arg(transcript.size() - 6)); // the last row sent is the one cut
+            QVERIFY2(!run.out.contains(QLatin1String("Errore alla riga")), qPrintable(run.out));
+        }
+    }
+    QCOMPARE(quib.storedSetting("Settings/COMport"), QStringLiteral("3"));
     QCOMPARE(run.err, QString());
+
+    const auto status = [&quib] {
+        quib.arguments = {QStringLiteral("--status")};
+        quib.writeSettings = false;
+        const UpdateRun shown = quib.run(30000);
+        quib.arguments = {QStringLiteral("--update"), QStringLiteral("--if-needed")};
+        quib.writeSettings = true;
+        return shown;
+    };
+    const UpdateRun shown = status();
+    QCOMPARE(shown.exitCode, 1);
+    QVERIFY2(shown.out.contains(signalsSent == 0 ? QStringLiteral("Esito: interrotto (il processo ")
+                                                 : QStringLiteral("Esito: interrotto\n")),
+             qPrintable(shown.out));
+
+    // The panel now answers with the new draw: only the record tells what is missing.
+    const qsizetype before = transcript.size();
+    const UpdateRun next = quib.run();
+    QCOMPARE(next.exitCode, 0);
+    const QStringList again = rig.panel.transcriptLines().mid(before);
+    const QStringList lateAndSupe =
+        sampleLateRows() + QStringList({"SJR00E", "SJW N0 " + supeBody2016, "SJWME"});
+    if (signalsSent == 1) {
+        QCOMPARE(again, QStringList({"SLPE", "SLVE", "SJVE", "SLRDE"}) + lateAndSupe);
+        QVERIFY(next.out.contains(QStringLiteral("Estrazione del Lotto N°033 del 16/03 già sul pannello")));
+    } else {
+        // The same draw again: no history store, every row.
+        QCOMPARE(again,
+                 QStringList({"SLPE", "SLVE", "SJVE", "SLRDE"}) + sampleDrawRows("SLWY00E") + lateAndSupe);
+    }
+    QVERIFY2(!next.out.contains(QLatin1String("Aggiornamento incompleto")), qPrintable(next.out));
+    QCOMPARE(status().exitCode, 0);
 }
 
 void TestUpdateCommand::ifNeededWritesOnlyWhatIsNew()

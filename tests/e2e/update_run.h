@@ -46,8 +46,8 @@ public:
     QMap<QString, QString> settings;
     QMap<int, QString> ports;
     QStringList arguments = {QStringLiteral("--update")};
-    // Written to the settings file before each run; off for a run that must see what the
-    // one before it left there.
+    // Written to the settings file before each run (the record of earlier runs is kept); off
+    // for a run that must see every setting the one before it left there.
     bool writeSettings = true;
 
     // The process id of the running program, for a signal; 0 when none runs.
@@ -70,7 +70,10 @@ public:
         if (writeSettings) {
             SettingsStore store(m_settings.file());
             QSettings &conf = store.raw();
-            conf.clear();
+            // The record of the runs before stays, as it would on the machine.
+            for (const QString &key : conf.allKeys())
+                if (!key.startsWith(QLatin1String("LastUpdate/")))
+                    conf.remove(key);
             for (auto it = settings.cbegin(); it != settings.cend(); ++it)
                 conf.setValue(it.key(), it.value());
             for (auto it = ports.cbegin(); it != ports.cend(); ++it)

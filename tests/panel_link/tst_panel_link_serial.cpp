@@ -264,8 +264,10 @@ private slots:
         QCOMPARE(rig.link.Transact(QStringLiteral("SLPE"), 10000), QString());
         QCOMPARE(rig.link.Transact(QStringLiteral("SLVE"), 10000), QString());
         QVERIFY2(clock.elapsed() < 10000, "cancelled waits end at once");
-        QCOMPARE(rig.trafficLog(), QStringLiteral("3-> SLPE\r\n3<- [timeout  10 sec.]\r\n"
-                                                  "3-> SLVE\r\n3<- [timeout  10 sec.]\r\n"));
+        // Once the program ends, nothing more goes out on the line.
+        QCOMPARE(rig.trafficLog(), QStringLiteral("3-> SLPE\r\n3<- [timeout  10 sec.]\r\n"));
+        QTest::qWait(50);
+        QCOMPARE(peer.received, QByteArray("SLPE\r\n"));
         rig.link.resetCancel();
         clock.restart();
         rig.link.Transact(QStringLiteral("SJVE"), 200);
