@@ -108,9 +108,10 @@ void WebFetch::advance(Transfer &t, int state)
     }
 }
 
-void WebFetch::fail(Transfer &t, int code, const QString &text)
+void WebFetch::fail(Transfer &t, int code, const QString &text, bool httpStatus)
 {
     t.failed = true;
+    m_statusFailure = httpStatus;
     m_responseCode = code;
     m_responseText = oneLine(text);
     if (t.reportStates)
@@ -229,7 +230,7 @@ FetchResult WebFetch::get(const QUrl &url, qint64 maxBytes, bool reportStates)
             continue;
         }
         if (hop.status != 0 && (hop.status < 200 || hop.status >= 300)) {
-            fail(t, hop.status, hop.reason);
+            fail(t, hop.status, hop.reason, true);
             break;
         }
         if (hop.error != 0) {

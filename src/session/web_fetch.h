@@ -49,6 +49,8 @@ public:
 
     // The last failure, for the "errore (code : text)" line.
     int responseCode() const { return m_responseCode; }
+    // The last failure was the server's HTTP status, not a failure of the transfer itself.
+    bool failedOnStatus() const { return m_statusFailure; }
     QString responseText() const { return m_responseText; }
 
     // The overall deadline of one fetch, redirects included; a trickling server cannot
@@ -90,7 +92,7 @@ private:
         QUrl target;
     };
     void advance(Transfer &t, int state);
-    void fail(Transfer &t, int code, const QString &text);
+    void fail(Transfer &t, int code, const QString &text, bool httpStatus = false);
     Hop runHop(Transfer &t, const QUrl &url);
 
     QList<Transfer *> m_running;
@@ -98,6 +100,7 @@ private:
     std::optional<QDeadlineTimer> m_shared;
     bool m_cancelled = false;
     int m_responseCode = 0;
+    bool m_statusFailure = false;
     QString m_responseText;
 };
 

@@ -315,7 +315,11 @@ void TestUpdateCommand::serviceDown()
 
     const UpdateRun run = rig.quib.run();
     QVERIFY(run.finished);
-    QCOMPARE(run.out, sessionStart + lines({"connessione ad internet non presente..."}));
+    const QString refused = QStringLiteral("errore 1: Connection refused");
+    QCOMPARE(run.out, sessionStart + lines({"connessione ad internet non presente...",
+                                            QStringLiteral("Aggiornamento incompleto: Lotto (%1), ritardatari (%1), "
+                                                           "Superenalotto (%1).")
+                                                .arg(refused)}));
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(rig.panel.transcriptLines(), QStringList({"SLPE", "SLVE", "SJVE"}));
 }
@@ -331,7 +335,11 @@ void TestUpdateCommand::serviceWithAnEndlessHeader()
     const UpdateRun run = rig.quib.run(deadlineMs + 10000);
     QVERIFY2(run.finished, qPrintable(QStringLiteral("still running after %1 ms").arg(run.wallMs)));
     QVERIFY2(run.cpuSeconds < 5, qPrintable(QStringLiteral("%1 s of CPU").arg(run.cpuSeconds)));
-    QCOMPARE(run.out, sessionStart + lines({"connessione ad internet non presente..."}));
+    const QString bound = QStringLiteral("errore 399: Reply header larger than 65536 bytes");
+    QCOMPARE(run.out, sessionStart + lines({"connessione ad internet non presente...",
+                                            QStringLiteral("Aggiornamento incompleto: Lotto (%1), ritardatari (%1), "
+                                                           "Superenalotto (%1).")
+                                                .arg(bound)}));
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(rig.panel.transcriptLines(), QStringList({"SLPE", "SLVE", "SJVE"}));
     // Each request went out and failed on its own; the banner's failure ends the banner step.
@@ -351,7 +359,8 @@ void TestUpdateCommand::refusedRowStopsOnlyItsUpdater()
     QVERIFY(run.finished);
     const QString lotto = lottoDrawLines + historyLine +
                           QStringLiteral("invio estrazione attuale in corso ....Errore alla riga  4") + crlf;
-    QCOMPARE(run.out, sessionStart + dataSent + lotto + lateLine + supeStored + sessionEnd);
+    QCOMPARE(run.out, sessionStart + dataSent + lotto + lateLine + supeStored + sessionEnd +
+                          lines({"Aggiornamento incompleto: Lotto (riga 4 rifiutata dal pannello)."}));
     QCOMPARE(run.err,
              QStringLiteral("Quib: Impossibile completare l'aggiornamento del pannello Estrazioni\n"));
     QCOMPARE(run.exitCode, 1);
@@ -373,7 +382,9 @@ void TestUpdateCommand::unplugDuringTheDrawRows()
                           QStringLiteral("invio estrazione attuale in corso ...Errore alla riga  3") + crlf;
     // The later updaters find no port to open and say so.
     const QString noPort = QStringLiteral("Impossibile aprire la porta COM3: nessun dato inviato.") + crlf;
-    QCOMPARE(run.out, sessionStart + dataSent + lotto + noPort + noPort + sessionEnd);
+    QCOMPARE(run.out, sessionStart + dataSent + lotto + noPort + noPort + sessionEnd +
+                          lines({"Aggiornamento incompleto: Lotto (riga 3 senza risposta dal pannello), "
+                                 "ritardatari (porta COM3 non apribile), Superenalotto (porta COM3 non apribile)."}));
     QCOMPARE(run.err,
              QStringLiteral("Quib: Impossibile completare l'aggiornamento del pannello Estrazioni\n"));
     QCOMPARE(run.exitCode, 1);
@@ -390,6 +401,7 @@ void TestUpdateCommand::malformedDataSets_data()
     QTest::addColumn<QString>("logLine");  // a line the progress log must hold
     QTest::addColumn<QString>("err");
     QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("verdict"); // the log's last line after "Fine", if any
 
     const QString estrFailure =
         QStringLiteral("Quib: Impossibile completare l'aggiornamento del pannello Estrazioni\n");
@@ -398,34 +410,39 @@ void TestUpdateCommand::malformedDataSets_data()
 
     QTest::newRow("a draw without its date line sends nothing of the draw")
         << "Estr" << QByteArray(sampleText("Estr")).replace("data:2024/03/16\r\n", "")
-        << sampleLateRows() + supe << "Errore alla riga  0" << estrFailure << 1;
+        << sampleLateRows() + supe << "Errore alla riga  0" << estrFailure << 1
+        << "Aggiornamento incompleto: Lotto (dati non validi alla riga 0).";
     QStringList blanks = draw;
     blanks[2 + 8] = "SLWR08  04 14 24 34 84 E";
     QTest::newRow("blanks around the numbers of a wheel are not part of them")
         << "Estr" << QByteArray(sampleText("Estr")).replace("Roma:85,12,50,34,7", "Roma: 4, 14 ,24,34,84 ")
         << blanks + sampleLateRows() + supe << "invio estrazione attuale in corso ............." << QString()
-        << 0;
+        << 0 << QString();
     QTest::newRow("a wheel that is not all numbers sends nothing of the draw")
         << "Estr" << QByteArray(sampleText("Estr")).replace("Roma:85,12,50,34,7", "Roma:85,12,5O,34,7")
-        << sampleLateRows() + supe << "Errore alla riga  8" << estrFailure << 1;
+        << sampleLateRows() + supe << "Errore alla riga  8" << estrFailure << 1
+        << "Aggiornamento incompleto: Lotto (dati non validi alla riga 8).";
     QTest::newRow("a refused wheel replaced by a later line is still a failure")
         << "Estr"
         << "Bari:1,2\r\n" + sampleText("Estr") << draw + sampleLateRows() + supe
         << "invio estrazione attuale in corso ............."
-        << QStringLiteral("Quib: ERRORE: dati insufficienti sulla ruota n.01!\n") << 1;
+        << QStringLiteral("Quib: ERRORE: dati insufficienti sulla ruota n.01!\n") << 1
+        << "Aggiornamento incompleto: Lotto (dati insufficienti sulla ruota n.01).";
     QTest::newRow("late numbers with a delay missing send none of them")
         << "Rita"
         << QByteArray(sampleText("Rita")).replace("Roma:90,118,46,84,28,73", "Roma:90,118,46,84,28,")
         << draw + supe << "Errore alla riga  8"
-        << QStringLiteral("Quib: Impossibile completare l'aggiornamento del pannello Ritardatari\n") << 1;
+        << QStringLiteral("Quib: Impossibile completare l'aggiornamento del pannello Ritardatari\n") << 1
+        << "Aggiornamento incompleto: ritardatari (dati non validi alla riga 8).";
     QTest::newRow("leading zeros are not part of an amount")
         << "Supe" << QByteArray(sampleText("Supe")).replace("premio4:356,12", "premio4:0000000356,12")
         << draw + sampleLateRows() + supe << "Aggiornamento Superenalotto con memorizzazione..." << QString()
-        << 0;
+        << 0 << QString();
     QTest::newRow("a Superenalotto draw without its Superstar sends nothing of it")
         << "Supe" << QByteArray(sampleText("Supe")).replace("Superstar:23\r\n", "") << draw + sampleLateRows()
         << "Errore alla riga  1"
-        << QStringLiteral("Quib: Impossibile completare l'aggiornamento del pannello Superenalotto\n") << 1;
+        << QStringLiteral("Quib: Impossibile completare l'aggiornamento del pannello Superenalotto\n") << 1
+        << "Aggiornamento incompleto: Superenalotto (dati non validi alla riga 1).";
 }
 
 void TestUpdateCommand::malformedDataSets()
@@ -436,6 +453,7 @@ void TestUpdateCommand::malformedDataSets()
     QFETCH(QString, logLine);
     QFETCH(QString, err);
     QFETCH(int, exitCode);
+    QFETCH(QString, verdict);
 
     DataFolder data(word, text);
     QVERIFY(data.isValid());
@@ -449,7 +467,7 @@ void TestUpdateCommand::malformedDataSets()
     QCOMPARE(panel.transcriptLines().mid(0, 3), (QStringList{"SLPE", "SLVE", "SJVE"}));
     QCOMPARE(panel.transcriptLines().mid(3), sent);
     QVERIFY2(run.out.split(crlf).contains(logLine), qPrintable(run.out));
-    QVERIFY(run.out.endsWith(sessionEnd));
+    QVERIFY2(run.out.endsWith(sessionEnd + (verdict.isEmpty() ? QString() : verdict + crlf)), qPrintable(run.out));
     QCOMPARE(run.err, err);
     QCOMPARE(run.exitCode, exitCode);
 }
@@ -467,12 +485,14 @@ void TestUpdateCommand::aDataSetThatFailedIsAFailure()
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err, QStringLiteral("Quib: errore (500 : Internal Server Error)\n"));
     QVERIFY2(!run.out.contains(QLatin1String("errore (")), qPrintable(run.out)); // stdout is the log
-    QCOMPARE(run.out, sessionStart + dataSent + lateLine + supeStored + sessionEnd);
+    QCOMPARE(run.out, sessionStart + dataSent + lateLine + supeStored + sessionEnd +
+                          lines({"Aggiornamento incompleto: Lotto (errore 500)."}));
     quib.arguments = {QStringLiteral("--status")};
     quib.writeSettings = false;
     const UpdateRun status = quib.run();
     QCOMPARE(status.exitCode, 1);
     QVERIFY2(status.out.contains(QLatin1String("Esito: dati incompleti\n")), qPrintable(status.out));
+    QVERIFY2(status.out.contains(QLatin1String("Non scritti: Lotto (errore 500)\n")), qPrintable(status.out));
 }
 
 void TestUpdateCommand::aSignalLetsTheDataSetInFlightFinish_data()
