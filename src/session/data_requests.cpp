@@ -127,8 +127,9 @@ void DataRequests::RequestDataSets(const QString &kindCode)
         if (!reply.ok) {
             // A failed transfer empties every data set, also those that came before it.
             // An HTTP status says enough; a network failure needs its words.
-            const QString error = QStringLiteral("errore ") + QString::number(m_fetch.responseCode()) +
-                                  (m_fetch.failedOnStatus() ? QString() : QStringLiteral(": ") + m_fetch.responseText());
+            const QString error =
+                QStringLiteral("errore ") + QString::number(m_fetch.responseCode()) +
+                (m_fetch.failedOnStatus() ? QString() : QStringLiteral(": ") + m_fetch.responseText());
             for (const QString &earlier : std::as_const(kept))
                 m_problems[earlier] =
                     QStringLiteral("scartato per ") + error + QStringLiteral(" su ") + dataSetName(word);

@@ -7,6 +7,7 @@
 #include "update_run.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QSerialPort>
 #include <QTest>
 
@@ -152,9 +153,12 @@ private slots:
     void malformedDataSets_data();
     void malformedDataSets();
     void aDataSetThatFailedIsAFailure();
+    void theVerdictNamesEachMissingDataSet_data();
+    void theVerdictNamesEachMissingDataSet();
     void aSignalLetsTheDataSetInFlightFinish_data();
     void aSignalLetsTheDataSetInFlightFinish();
     void ifNeededWritesOnlyWhatIsNew();
+    void aRecordThatCannotBeWrittenIsAFailure();
     void aSecondQuibFindsThePortBusy();
     void listPortsSendsNothing();
     void commandLineWithoutAnUpdate_data();
@@ -316,10 +320,11 @@ void TestUpdateCommand::serviceDown()
     const UpdateRun run = rig.quib.run();
     QVERIFY(run.finished);
     const QString refused = QStringLiteral("errore 1: Connection refused");
-    QCOMPARE(run.out, sessionStart + lines({"connessione ad internet non presente...",
-                                            QStringLiteral("Aggiornamento incompleto: Lotto (%1), ritardatari (%1), "
-                                                           "Superenalotto (%1).")
-                                                .arg(refused)}));
+    QCOMPARE(run.out,
+             sessionStart + lines({"connessione ad internet non presente...",
+                                   QStringLiteral("Aggiornamento incompleto: Lotto (%1), ritardatari (%1), "
+                                                  "Superenalotto (%1).")
+                                       .arg(refused)}));
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(rig.panel.transcriptLines(), QStringList({"SLPE", "SLVE", "SJVE"}));
 }
@@ -336,10 +341,11 @@ void TestUpdateCommand::serviceWithAnEndlessHeader()
     QVERIFY2(run.finished, qPrintable(QStringLiteral("still running after %1 ms").arg(run.wallMs)));
     QVERIFY2(run.cpuSeconds < 5, qPrintable(QStringLiteral("%1 s of CPU").arg(run.cpuSeconds)));
     const QString bound = QStringLiteral("errore 399: Reply header larger than 65536 bytes");
-    QCOMPARE(run.out, sessionStart + lines({"connessione ad internet non presente...",
-                                            QStringLiteral("Aggiornamento incompleto: Lotto (%1), ritardatari (%1), "
-                                                           "Superenalotto (%1).")
-                                                .arg(bound)}));
+    QCOMPARE(run.out,
+             sessionStart + lines({"connessione ad internet non presente...",
+                                   QStringLiteral("Aggiornamento incompleto: Lotto (%1), ritardatari (%1), "
+                                                  "Superenalotto (%1).")
+                                       .arg(bound)}));
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(rig.panel.transcriptLines(), QStringList({"SLPE", "SLVE", "SJVE"}));
     // Each request went out and failed on its own; the banner's failure ends the banner step.
@@ -382,9 +388,10 @@ void TestUpdateCommand::unplugDuringTheDrawRows()
                           QStringLiteral("invio estrazione attuale in corso ...Errore alla riga  3") + crlf;
     // The later updaters find no port to open and say so.
     const QString noPort = QStringLiteral("Impossibile aprire la porta COM3: nessun dato inviato.") + crlf;
-    QCOMPARE(run.out, sessionStart + dataSent + lotto + noPort + noPort + sessionEnd +
-                          lines({"Aggiornamento incompleto: Lotto (riga 3 senza risposta dal pannello), "
-                                 "ritardatari (porta COM3 non apribile), Superenalotto (porta COM3 non apribile)."}));
+    QCOMPARE(run.out,
+             sessionStart + dataSent + lotto + noPort + noPort + sessionEnd +
+                 lines({"Aggiornamento incompleto: Lotto (riga 3 senza risposta dal pannello), "
+                        "ritardatari (porta COM3 non apribile), Superenalotto (porta COM3 non apribile)."}));
     QCOMPARE(run.err,
              QStringLiteral("Quib: Impossibile completare l'aggiornamento del pannello Estrazioni\n"));
     QCOMPARE(run.exitCode, 1);
@@ -467,7 +474,8 @@ void TestUpdateCommand::malformedDataSets()
     QCOMPARE(panel.transcriptLines().mid(0, 3), (QStringList{"SLPE", "SLVE", "SJVE"}));
     QCOMPARE(panel.transcriptLines().mid(3), sent);
     QVERIFY2(run.out.split(crlf).contains(logLine), qPrintable(run.out));
-    QVERIFY2(run.out.endsWith(sessionEnd + (verdict.isEmpty() ? QString() : verdict + crlf)), qPrintable(run.out));
+    QVERIFY2(run.out.endsWith(sessionEnd + (verdict.isEmpty() ? QString() : verdict + crlf)),
+             qPrintable(run.out));
     QCOMPARE(run.err, err);
     QCOMPARE(run.exitCode, exitCode);
 }
@@ -493,6 +501,62 @@ void TestUpdateCommand::aDataSetThatFailedIsAFailure()
     QCOMPARE(status.exitCode, 1);
     QVERIFY2(status.out.contains(QLatin1String("Esito: dati incompleti\n")), qPrintable(status.out));
     QVERIFY2(status.out.contains(QLatin1String("Non scritti: Lotto (errore 500)\n")), qPrintable(status.out));
+}
+
+void TestUpdateCommand::theVerdictNamesEachMissingDataSet_data()
+{
+    QTest::addColumn<QStringList>("panelArgs");
+    QTest::addColumn<QStringList>("serviceArgs");
+    QTest::addColumn<QString>("word"); // a data set replaced in the service's folder, if any
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("verdict");
+
+    QTest::newRow("a failed download empties the draw that came before it")
+        << QStringList() << QStringList{"--status", "500", "--fault-word", "Rita"} << QString()
+        << QByteArray() << "Lotto (scartato per errore 500 su ritardatari), ritardatari (errore 500)";
+    QTest::newRow("a row the panel refused") << QStringList{"--error-on", "22"} << QStringList() << QString()
+                                             << QByteArray() << "ritardatari (riga 4 rifiutata dal pannello)";
+    QTest::newRow("the whole-set check") << QStringList() << QStringList() << "Supe"
+                                         << QByteArray(sampleText("Supe")).replace("Numeri:", "Numeri:7,x,")
+                                         << "Superenalotto (dati non validi alla riga 1)";
+    QTest::newRow("no port for the data sets after a lost line")
+        << QStringList{"--hangup-after", "19"} << QStringList() << QString() << QByteArray()
+        << "ritardatari (riga 1 senza risposta dal pannello), Superenalotto (porta COM3 non apribile)";
+    QTest::newRow("a web page where a data set should be")
+        << QStringList() << QStringList() << "Rita"
+        << QByteArray("<html><body>Accedi alla rete Wi-Fi</body></html>\r\n")
+        << "ritardatari (risposta senza dati)";
+}
+
+// Whatever kept a data set off the panel, the last line of the log names it and why, the
+// run fails, and --status says the same.
+void TestUpdateCommand::theVerdictNamesEachMissingDataSet()
+{
+    QFETCH(QStringList, panelArgs);
+    QFETCH(QStringList, serviceArgs);
+    QFETCH(QString, word);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, verdict);
+
+    DataFolder data(word.isEmpty() ? QStringLiteral("unused") : word, text);
+    QVERIFY(data.isValid());
+    PanelOnCom3 rig(panelArgs, serviceArgs + QStringList{"--data", data.path()});
+    QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
+    const UpdateRun run = rig.quib.run();
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    const QStringList log = run.out.split(crlf);
+    QCOMPARE(log.constLast(), QString()); // ended by CR LF
+    QCOMPARE(log.value(log.size() - 2),
+             QStringLiteral("Aggiornamento incompleto: ") + verdict + QLatin1Char('.'));
+    QCOMPARE(log.value(log.size() - 3), QStringLiteral("Fine aggiornamento pannello."));
+
+    rig.quib.arguments = {QStringLiteral("--status")};
+    rig.quib.writeSettings = false;
+    const UpdateRun status = rig.quib.run(30000);
+    QCOMPARE(status.exitCode, 1);
+    QVERIFY2(status.out.contains(QStringLiteral("Non scritti: ") + verdict + QLatin1Char('\n')),
+             qPrintable(status.out));
 }
 
 void TestUpdateCommand::aSignalLetsTheDataSetInFlightFinish_data()
@@ -657,6 +721,36 @@ void TestUpdateCommand::ifNeededWritesOnlyWhatIsNew()
     QVERIFY2(
         shown.out.contains(QStringLiteral("Scritti: Lotto N°034 del 16/03, Ritardatari, Superenalotto N°34")),
         qPrintable(shown.out));
+}
+
+// A settings file nobody may change (even root: immutable): the panel is written, but the
+// record of it cannot be, and the run says so and fails.
+void TestUpdateCommand::aRecordThatCannotBeWrittenIsAFailure()
+{
+    PanelOnCom3 rig({});
+    QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
+    UpdateCommand &quib = rig.quib;
+    QCOMPARE(quib.run().exitCode, 0);
+    const QString file = quib.settingsFile();
+    const auto chattr = [&file](const char *flag) {
+        return QProcess::execute(QStringLiteral("chattr"), {QLatin1String(flag), file}) == 0;
+    };
+    if (!chattr("+i"))
+        QSKIP("chattr +i is not available here: no way to make the settings unwritable for root");
+    const struct Undo
+    {
+        std::function<bool(const char *)> run;
+        ~Undo() { run("-i"); }
+    } undo{chattr};
+    quib.writeSettings = false;
+    const UpdateRun run = quib.run();
+    QVERIFY(run.finished);
+    QVERIFY(run.out.endsWith(sessionEnd));
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.startsWith(QStringLiteral("Quib: impossibile scrivere le impostazioni e il registro "
+                                               "dell'aggiornamento in ")) &&
+                 run.err.count(QLatin1Char('\n')) == 1,
+             qPrintable(run.err));
 }
 
 // The window holds the port when a scheduled run starts: the run finds it busy, says so and

@@ -50,6 +50,8 @@ public:
     // for a run that must see every setting the one before it left there.
     bool writeSettings = true;
 
+    QString settingsFile() const { return m_settings.file(); }
+
     // The process id of the running program, for a signal; 0 when none runs.
     qint64 pid() const { return m_pid; }
 
