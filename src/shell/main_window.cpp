@@ -37,6 +37,7 @@ const QString comKey = QStringLiteral("COM");
 const QString dataKey = QStringLiteral("data");
 const QString invitation = QStringLiteral("Premere il pulsante 'Aggiorna pannello' per prelevare i dati da "
                                           "internet e trasmetterli al pannello.\r\n");
+const QString closingText = QStringLiteral("Chiusura al termine dell'invio in corso...");
 const QString linkCursorResource = QStringLiteral(":/cursors/link.png");
 constexpr int lastListedPort = 15;
 const QSize bannerBox(360, 72);
@@ -265,6 +266,16 @@ void MainWindow::Form_Unload()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (m_running && m_stopHandler) {
+        // Closed now, the last window would end the event loops the session waits in, and
+        // the panel would keep half a draw: the session stops first, then the window closes.
+        event->ignore();
+        m_closeWhenDone = true;
+        m_statusPanel.showLasting(closingText);
+        m_stopHandler();
+        return;
+    }
+    m_closeWhenDone = false;
     Form_Unload();
     event->accept();
 }
@@ -303,8 +314,14 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 void MainWindow::btnDownload_Click()
 {
     // The session's waits keep handling events, so a second press can arrive mid-session.
-    if (m_running || !m_updateRunner)
+    if (m_running || m_closeWhenDone || !m_updateRunner)
         return;
+    // A disabled button hands the focus on to the next control, "Esci", where Space would
+    // end the program: the progress log holds it meanwhile.
+    const QWidget *focus = focusWidget();
+    const bool parkFocus = !focus || focus == btnDownload;
+    if (parkFocus)
+        txtStat->setFocus(Qt::OtherFocusReason);
     // The session owns its port: the chooser waits, as the button does.
     m_running = true;
     btnDownload->setEnabled(false);
@@ -312,13 +329,23 @@ void MainWindow::btnDownload_Click()
     struct Restore
     {
         MainWindow *window;
+        bool parkedFocus;
         ~Restore()
         {
             window->m_running = false;
             window->btnDownload->setEnabled(true);
             window->cmbCOM->setEnabled(true);
+            if (window->m_closeWhenDone) {
+                // Not from inside the runner's stack: the session is still unwinding.
+                QTimer::singleShot(0, window, [w = window] {
+                    if (w->m_closeWhenDone)
+                        w->close();
+                });
+            } else if (parkedFocus && (!window->focusWidget() || window->focusWidget() == window->txtStat)) {
+                window->btnDownload->setFocus(Qt::OtherFocusReason);
+            }
         }
-    } restore{this};
+    } restore{this, parkFocus};
     m_updateRunner();
 }
 

@@ -40,6 +40,9 @@ public:
     void setUpdateRunner(std::function<void()> runner) { m_updateRunner = std::move(runner); }
     // Called last when the window closes (to close the port and end running waits).
     void setCloseHandler(std::function<void()> handler) { m_closeHandler = std::move(handler); }
+    // Called instead when the window is asked to close while the runner runs: the window
+    // stays until the runner returns, then closes. Asked again, it is called again.
+    void setStopHandler(std::function<void()> handler) { m_stopHandler = std::move(handler); }
     bool isUpdateRunning() const { return m_running; }
 
     // txtStat, sbStatusBar and imgBanner as the session sees them.
@@ -145,7 +148,9 @@ private:
     QTimer m_midnight;
     std::function<void()> m_updateRunner;
     std::function<void()> m_closeHandler;
+    std::function<void()> m_stopHandler;
     bool m_running = false;
+    bool m_closeWhenDone = false; // a close came while the runner ran
     bool m_bannerDoubleClick = false;
     // Other windows in the order they were opened; closed newest first.
     QList<QPointer<QWidget>> m_openedWindows;

@@ -27,7 +27,10 @@ void QuibApp::StartUp()
                                                m_debugWindow, m_dialogs, m_settings, window.bannerView());
     m_session->session.setMessageLabel([&window](const QString &text) { window.setMessageCaption(text); });
     window.setUpdateRunner([this] { m_session->session.RunUpdateSession(); });
-    // Closing in the middle of a session ends its waits at once; the port closes last.
+    // Closing in the middle of a session lets the data set going out finish; closing again
+    // ends the waits at once. The window closes when the session has returned.
+    window.setStopHandler([this] { m_session->session.requestStop(); });
+    // Nothing more goes out once the window is gone; the port closes last.
     window.setCloseHandler([this] {
         m_session->session.cancel();
         m_session->link.ClosePort();

@@ -10,6 +10,7 @@
 #include "session/session_parts.h"
 #include "shell/main_window.h"
 #include "shell/quib_app.h"
+#include "shell/widgets/plain_text_box.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,6 +25,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <utility>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
 
 namespace {
 // The window's controls are its own; a test finds them by name, as a user finds them by sight.
@@ -86,7 +93,10 @@ private slots:
     void initTestCase();
     void init();
     void aClickRunsOneSessionWithTheButtonDisabled();
-    void closingMidSessionEndsItCleanly();
+    void closingDuringTheRows_data();
+    void closingDuringTheRows();
+    void theKeyAfterAnUpdateStartsTheNext_data();
+    void theKeyAfterAnUpdateStartsTheNext();
     void windowsUsedMidSessionChangeNothingItSends();
     void aSessionAsTheDemoRunsIt();
 
@@ -188,40 +198,150 @@ void TestUpdateButton::aClickRunsOneSessionWithTheButtonDisabled()
     QVERIFY(!control<QLabel>(window, "lblQuibVersion")->isVisible());
 }
 
-void TestUpdateButton::closingMidSessionEndsItCleanly()
+// Closed while the draw rows go out: once, the draw is finished and nothing later starts;
+// twice, the session ends after the command in flight. Either way the window stays until
+// the session has returned, then closes as a close does.
+void TestUpdateButton::closingDuringTheRows_data()
 {
-    // A slow panel keeps the session busy long enough to close the window in the middle.
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("closes");
+    QTest::newRow("close() once") << "close" << 1;
+    QTest::newRow("Esci once") << "Esci" << 1;
+    QTest::newRow("close() twice") << "close" << 2;
+#ifdef Q_OS_UNIX
+    // A second signal ends the process on the spot, so a signal closes only once.
+    QTest::newRow("SIGTERM") << "SIGTERM" << 1;
+#endif
+}
+
+void TestUpdateButton::closingDuringTheRows()
+{
+    QFETCH(QString, how);
+    QFETCH(int, closes);
+#ifdef Q_OS_UNIX
+    // The signal handler remembers a signal for the life of the process.
+    static bool signalSent = false;
+    if (how == QLatin1String("SIGTERM") && std::exchange(signalSent, true))
+        QSKIP("this process has had its one signal");
+#endif
+    // A slow panel keeps the rows going out long enough to close the window in the middle.
     EmulatorFixture panel({"--delay", "150", "--lotto-draw", "032/14/03", "--supe-draw", "032/14/03"});
-    QVERIFY(panel.isReady());
+    QVERIFY2(panel.isReady(), qPrintable(panel.errorText()));
     DataServiceFixture service;
-    QVERIFY(service.isReady());
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
     QuibApp quib;
     MainWindow &window = start(quib, panel, service);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QuibApp *app = &quib;
+    auto *txtStat = control<PlainTextBox>(window, "txtStat");
+    auto *stat = control<QLabel>(window, "stat");
+    const QString closing = QStringLiteral("Chiusura al termine dell'invio in corso...");
 
-    int sentAtClose = -1;
-    QTimer closer;
-    closer.setInterval(20);
-    connect(&closer, &QTimer::timeout, &window, [&] {
-        // Close once the draw rows are going out.
-        if (sentAtClose < 0 && panel.transcriptLines().size() >= 8) {
+    qsizetype sentAtClose = -1;
+    bool closeAsked = false;
+    bool stayedOpen = false; // with the note shown, while the session still wrote
+    connect(txtStat, &QPlainTextEdit::textChanged, &window, [&] {
+        if (closeAsked && !stayedOpen && stat->text() == closing)
+            stayedOpen = window.isVisible() && quib.session().session.isRunning();
+        if (sentAtClose >= 0 ||
+            !window.progressLog().text().contains(QLatin1String("invio estrazione attuale in corso ...")))
+            return;
+        sentAtClose = 0;
+        // Queued, so the close lands while the next row waits for its answer.
+        QTimer::singleShot(0, &window, [&] {
             sentAtClose = panel.transcriptLines().size();
-            window.close();
-        }
+            closeAsked = true;
+            for (int i = 0; i < closes; ++i) {
+                if (how == QLatin1String("Esci"))
+                    QTest::mouseClick(control<QPushButton>(window, "btnChiudi"), Qt::LeftButton);
+                else if (how == QLatin1String("close"))
+                    window.close();
+#ifdef Q_OS_UNIX
+                else
+                    ::raise(SIGTERM);
+#endif
+            }
+        });
     });
-    closer.start();
     QTest::mouseClick(control<QPushButton>(window, "btnDownload"), Qt::LeftButton);
-    closer.stop();
 
     QVERIFY(sentAtClose > 0);
-    QVERIFY(!window.isVisible());
-    QVERIFY(!app->session().link.isPortOpen());
-    // Nothing more went out once the window was closed: at most the command in flight.
-    QVERIFY2(panel.transcriptLines().size() <= sentAtClose + 1,
-             qPrintable(panel.transcriptLines().join(QLatin1Char('|'))));
-    QCOMPARE(m_boxes, QStringList());
+    QVERIFY(stayedOpen);
+    // The session has returned; the window closes after it, not inside it.
+    QVERIFY(!quib.session().session.isRunning());
+    QVERIFY(window.isVisible());
+    QCOMPARE(stat->text(), closing);
+    QTRY_VERIFY(!window.isVisible());
+    QVERIFY(!quib.session().link.isPortOpen());
     QCOMPARE(TestSettings::value(SettingsKeys::COMport), QStringLiteral("3"));
+    QCOMPARE(m_boxes, QStringList());
+
+    const QString log = window.progressLog().text();
+    QVERIFY2(log.split(QStringLiteral("\r\n")).contains(QStringLiteral("Aggiornamento interrotto.")),
+             qPrintable(log));
+    QVERIFY2(!log.contains(QLatin1String("Fine aggiornamento pannello.")), qPrintable(log));
+    const QStringList sent = panel.transcriptLines();
+    const QString endRow = QStringLiteral("SLWY00E");
+    if (closes == 1) {
+        // The draw is whole on the panel; no late numbers, no Superenalotto.
+        QCOMPARE(sent.count(endRow), 1);
+        QVERIFY2(sent.constLast() == endRow, qPrintable(sent.join(QLatin1Char('|'))));
+    } else {
+        // At most the row that was on its way.
+        QVERIFY2(sent.size() <= sentAtClose + 1, qPrintable(sent.join(QLatin1Char('|'))));
+        QVERIFY2(!sent.contains(endRow), qPrintable(sent.join(QLatin1Char('|'))));
+        QVERIFY(sent.constLast().startsWith(QLatin1String("SLWR")));
+    }
+}
+
+// After a clicked update the focus is back on "Aggiorna pannello", never on "Esci" while
+// the rows go out: Space or Enter starts the next update instead of ending the program.
+void TestUpdateButton::theKeyAfterAnUpdateStartsTheNext_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+}
+
+void TestUpdateButton::theKeyAfterAnUpdateStartsTheNext()
+{
+    QFETCH(int, key);
+    EmulatorFixture panel({"--lotto-draw", "032/14/03", "--supe-draw", "032/14/03"});
+    QVERIFY2(panel.isReady(), qPrintable(panel.errorText()));
+    DataServiceFixture service;
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
+    QuibApp quib;
+    MainWindow &window = start(quib, panel, service);
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *btnDownload = control<QPushButton>(window, "btnDownload");
+    auto *btnChiudi = control<QPushButton>(window, "btnChiudi");
+
+    int looks = 0;
+    int onEsci = 0;
+    connect(control<PlainTextBox>(window, "txtStat"), &QPlainTextEdit::textChanged, &window, [&] {
+        if (!quib.session().session.isRunning())
+            return;
+        ++looks;
+        onEsci += QApplication::focusWidget() == btnChiudi;
+    });
+    QTest::mouseClick(btnDownload, Qt::LeftButton);
+    QVERIFY2(window.progressLog().text().endsWith(QStringLiteral("Fine aggiornamento pannello.\r\n")),
+             qPrintable(window.progressLog().text()));
+    QVERIFY(looks > 0);
+    QCOMPARE(onEsci, 0);
+    QCOMPARE(QApplication::focusWidget(), btnDownload);
+
+    const int looksBefore = looks;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QVERIFY(looks > looksBefore); // a second session ran
+    QCOMPARE(onEsci, 0);
+    QCOMPARE(panel.transcriptLines().count(QStringLiteral("SLPE")), 2);
+    QVERIFY2(window.progressLog().text().endsWith(QStringLiteral("Fine aggiornamento pannello.\r\n")),
+             qPrintable(window.progressLog().text()));
+    QCOMPARE(QApplication::focusWidget(), btnDownload);
+    QTest::qWait(20);
+    QVERIFY(window.isVisible());
+    QCOMPARE(m_boxes, QStringList());
 }
 
 // The debug window closed (and so made again with its test data) and another port picked

@@ -494,6 +494,96 @@ private slots:
         QCOMPARE(runs, 2);
     }
 
+    // Closed while the runner runs (by close() or by "Esci", once or twice): the stop
+    // handler hears each close, the window stays with a lasting note until the runner has
+    // returned, then closes as any close does.
+    void closingWhileTheRunnerRunsWaitsForIt_data()
+    {
+        QTest::addColumn<bool>("byButton");
+        QTest::addColumn<int>("closes");
+        QTest::newRow("close() once") << false << 1;
+        QTest::newRow("Esci once") << true << 1;
+        QTest::newRow("close() twice") << false << 2;
+        QTest::newRow("Esci twice") << true << 2;
+    }
+    void closingWhileTheRunnerRunsWaitsForIt()
+    {
+        if (runningUnderWine())
+            QSKIP("hangs under Wine in the first click on btnDownload");
+        QFETCH(bool, byButton);
+        QFETCH(int, closes);
+        MainWindow &w = start();
+        m_app->state().gbytComPort = 9;
+        int stops = 0;
+        int closeHandlerRuns = 0;
+        bool visibleAtRunnerEnd = false;
+        QStringList statWhileRunning;
+        bool timer2RanAfterClose = true;
+        w.setStopHandler([&] { ++stops; });
+        w.setCloseHandler([&] { ++closeHandlerRuns; });
+        w.setUpdateRunner([&] {
+            w.statusPanel().showMessage(QStringLiteral("Timer2 is running"));
+            for (int i = 0; i < closes; ++i) {
+                if (byButton)
+                    QTest::mouseClick(child<QPushButton>("btnChiudi"), Qt::LeftButton);
+                else
+                    w.close();
+                statWhileRunning << child<QLabel>("stat")->text();
+            }
+            timer2RanAfterClose = w.statusPanel().timer2().isActive();
+            // As the session's waits do: events go on being handled.
+            QTest::qWait(20);
+            visibleAtRunnerEnd = w.isVisible();
+        });
+        QTest::mouseClick(child<QPushButton>("btnDownload"), Qt::LeftButton);
+        QCOMPARE(stops, closes);
+        QVERIFY(visibleAtRunnerEnd);
+        QCOMPARE(statWhileRunning,
+                 QStringList(closes, QStringLiteral("Chiusura al termine dell'invio in corso...")));
+        QVERIFY(!timer2RanAfterClose);
+        // Not from inside the runner: the window closes once it has returned.
+        QVERIFY(w.isVisible());
+        QCOMPARE(closeHandlerRuns, 0);
+        QTRY_VERIFY(!w.isVisible());
+        QCOMPARE(closeHandlerRuns, 1);
+        QCOMPARE(stops, closes);
+        QCOMPARE(TestSettings::value(SettingsKeys::COMport), QStringLiteral("9"));
+    }
+
+    // The button is off while the runner runs; the focus must not pass on to "Esci", where
+    // Space would end the program, and comes back to the button for the next update.
+    void theRunnerKeepsTheFocusOffEsci_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+    }
+    void theRunnerKeepsTheFocusOffEsci()
+    {
+        if (runningUnderWine())
+            QSKIP("hangs under Wine in the first click on btnDownload");
+        QFETCH(int, key);
+        MainWindow &w = start();
+        auto *btnDownload = child<QPushButton>("btnDownload");
+        int runs = 0;
+        QWidget *focusWhileRunning = nullptr;
+        w.setUpdateRunner([&] {
+            ++runs;
+            QTest::qWait(20);
+            focusWhileRunning = QApplication::focusWidget();
+        });
+        QTest::mouseClick(btnDownload, Qt::LeftButton);
+        QCOMPARE(runs, 1);
+        QCOMPARE(focusWhileRunning, child<PlainTextBox>("txtStat"));
+        QCOMPARE(QApplication::focusWidget(), btnDownload);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(runs, 2);
+        QCOMPARE(focusWhileRunning, child<PlainTextBox>("txtStat"));
+        QCOMPARE(QApplication::focusWidget(), btnDownload);
+        QTest::qWait(20);
+        QVERIFY(w.isVisible());
+    }
+
     void helpWindowsOpenOneMoreEachAndCloseAlone()
     {
         start();
