@@ -52,13 +52,6 @@ public:
         startTimer2();
     }
 
-    // Puts the text in "stat" to stay: a Timer2 already running would empty it.
-    void showLasting(const QString &text)
-    {
-        Timer2.stop();
-        m_bar.setPanelText(QStringLiteral("stat"), text);
-    }
-
     // "stat" is emptied 3 s from now.
     void startTimer2() { Timer2.start(); }
 

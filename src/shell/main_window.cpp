@@ -271,7 +271,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         // the panel would keep half a draw: the session stops first, then the window closes.
         event->ignore();
         m_closeWhenDone = true;
-        m_statusPanel.showLasting(closingText);
+        m_statusPanel.holdMessage(closingText);
         m_stopHandler();
         return;
     }

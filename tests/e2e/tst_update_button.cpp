@@ -269,7 +269,12 @@ void TestUpdateButton::closingDuringTheRows()
     // The session has returned; the window closes after it, not inside it.
     QVERIFY(!quib.session().session.isRunning());
     QVERIFY(window.isVisible());
-    QCOMPARE(stat->text(), closing);
+    // A finished draw leaves the verdict in sight; a cut one the note (no more is shown).
+    const QString verdict =
+        QStringLiteral("Aggiornamento incompleto: ritardatari (interrotto), Superenalotto (interrotto).");
+    QCOMPARE(stat->text(), closes == 1 ? verdict : closing);
+    if (closes == 1)
+        QVERIFY(window.progressLog().text().endsWith(verdict + QStringLiteral("\r\n")));
     QTRY_VERIFY(!window.isVisible());
     QVERIFY(!quib.session().link.isPortOpen());
     QCOMPARE(TestSettings::value(SettingsKeys::COMport), QStringLiteral("3"));
