@@ -17,6 +17,7 @@
 #include "session/update_record.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QScopedValueRollback>
 
 namespace {
@@ -132,7 +133,10 @@ UpdateSession::Result UpdateSession::run()
     log.append(QStringLiteral("Prelievo dati in corso...") + CRLF);
 
     const QString kindCode = state.gstrPanelNumber.left(2);
+    QElapsedTimer webTime; // the requests and the banner share one budget of web waiting
+    webTime.start();
     m_requests.RequestDataSets(kindCode);
+    const qint64 requestsMs = webTime.elapsed();
     result.dataSetsArrived = m_requests.missingDataSets().isEmpty();
 
     if (m_cancelled) {
@@ -154,8 +158,12 @@ UpdateSession::Result UpdateSession::run()
             m_messageLabel(m_requests.texts().msg.left(MessageLabelLength));
     }
 
-    if (!m_cancelled)
+    if (!m_cancelled && m_bannerStep) {
+        // What the requests left of it; the time spent writing to the panel is not counted.
+        WebFetch &fetch = m_requests.fetch();
+        const WebFetch::SharedDeadline rest(fetch, fetch.deadlineMs() - requestsMs);
         m_requests.ShowBanner();
+    }
     return result;
 }
 

@@ -40,6 +40,9 @@ public:
     // Send nothing for a data set whose draw the panel already shows.
     void setOnlyIfNeeded(bool on) { m_onlyIfNeeded = on; }
 
+    // Off where no banner can be shown (`quib --update`): no picture and no link are asked for.
+    void setBannerStep(bool on) { m_bannerStep = on; }
+
     // The program is closing: end every wait at once, show no more boxes, send nothing more.
     void cancel();
     // The user or the system asks the program to end. The first time, a data set whose
@@ -76,4 +79,5 @@ private:
     bool m_stopRequested = false; // no later data set starts
     bool m_inDataSet = false;     // a data set's commands are going out
     bool m_onlyIfNeeded = false;
+    bool m_bannerStep = true;
 };
