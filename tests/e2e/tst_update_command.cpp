@@ -47,13 +47,12 @@ QString request(const QString &word, const QString &pwd)
     return QStringLiteral("GET /lotto/get1.php?what=%1&ver=2.3&pwd=%2 HTTP/1.1").arg(word, pwd);
 }
 
+// Without a window there is no banner step: neither the picture nor its link is asked for.
 QStringList requests(const QStringList &words, const QString &pwd)
 {
     QStringList log;
     for (const QString &w : words)
         log << request(w, pwd);
-    // The banner step of a session that found a panel: the picture, then its link.
-    log << QStringLiteral("GET /lotto/banner.jpg HTTP/1.1") << request(QStringLiteral("URL"), pwd);
     return log;
 }
 
@@ -147,6 +146,7 @@ private slots:
     void panelKinds();
     void serviceDown();
     void serviceWithAnEndlessHeader();
+    void aSilentServiceHoldsTheRunForOneBudget();
     void refusedRowStopsOnlyItsUpdater();
     void unplugDuringTheDrawRows();
     void malformedDataSets_data();
@@ -333,11 +333,30 @@ void TestUpdateCommand::serviceWithAnEndlessHeader()
     QCOMPARE(run.out, sessionStart + lines({"connessione ad internet non presente..."}));
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(rig.panel.transcriptLines(), QStringList({"SLPE", "SLVE", "SJVE"}));
-    // Each request went out and failed on its own; the banner's failure ends the banner step.
-    QStringList sent = requests({"Estr", "Rita", "Supe", "MSG"}, "0588000204");
-    sent.removeLast();
-    QCOMPARE(rig.service.logLines(), sent);
+    // Each request went out and failed on its own, all in the same words: told once.
+    QCOMPARE(rig.service.logLines(), requests({"Estr", "Rita", "Supe", "MSG"}, "0588000204"));
+    QVERIFY2(run.err.startsWith(QLatin1String("Quib: errore (")) && run.err.count(QLatin1Char('\n')) == 1,
+             qPrintable(run.err));
     qInfo("%lld ms, %.2f s of CPU", run.wallMs, run.cpuSeconds);
+}
+
+// The service takes the request and never answers: the first request has the whole budget,
+// the others fail at once without going out, and the run says why once.
+void TestUpdateCommand::aSilentServiceHoldsTheRunForOneBudget()
+{
+    PanelOnCom3 rig({}, {"--delay", "3600000"});
+    QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
+
+    const int budgetMs = 60000; // as quib has it
+    const UpdateRun run = rig.quib.run(budgetMs + 30000);
+    QVERIFY2(run.finished, qPrintable(QStringLiteral("still running after %1 ms").arg(run.wallMs)));
+    qInfo("%lld ms", run.wallMs);
+    QVERIFY2(run.wallMs < budgetMs + 5000, qPrintable(QStringLiteral("%1 ms").arg(run.wallMs)));
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QStringLiteral("Quib: errore (4 : Operation timed out after 60 s)\n"));
+    QCOMPARE(run.out, sessionStart + lines({"connessione ad internet non presente..."}));
+    QCOMPARE(rig.service.logLines(), requests({"Estr"}, "0588000204"));
+    QCOMPARE(rig.panel.transcriptLines(), QStringList({"SLPE", "SLVE", "SJVE"}));
 }
 
 void TestUpdateCommand::refusedRowStopsOnlyItsUpdater()
