@@ -147,6 +147,7 @@ private slots:
     void serviceDown();
     void serviceWithAnEndlessHeader();
     void aSilentServiceHoldsTheRunForOneBudget();
+    void aReaderThatGoesAwayEndsNothing();
     void refusedRowStopsOnlyItsUpdater();
     void unplugDuringTheDrawRows();
     void malformedDataSets_data();
@@ -357,6 +358,41 @@ void TestUpdateCommand::aSilentServiceHoldsTheRunForOneBudget()
     QCOMPARE(run.out, sessionStart + lines({"connessione ad internet non presente..."}));
     QCOMPARE(rig.service.logLines(), requests({"Estr"}, "0588000204"));
     QCOMPARE(rig.panel.transcriptLines(), QStringList({"SLPE", "SLVE", "SJVE"}));
+}
+
+// `quib --update | head -c 10`: the reader is gone long before the session ends; the panel
+// still gets everything, the run ends as it deserves and its record is kept.
+void TestUpdateCommand::aReaderThatGoesAwayEndsNothing()
+{
+    PanelOnCom3 rig({});
+    QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
+    UpdateCommand &quib = rig.quib;
+    quib.outputReaderBytes = 10;
+    QStringList sentWhenTheReaderLeft{QStringLiteral("none yet")};
+    const UpdateRun run = quib.run(240000, [&](const QString &out) {
+        if (out.size() >= 10)
+            sentWhenTheReaderLeft = rig.panel.transcriptLines();
+    });
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0); // -1 when a signal ended it
+    QCOMPARE(run.out, QStringLiteral("Controllo "));
+    // The session still had lines to write after the reader left: the last draw was not out yet.
+    QVERIFY2(!sentWhenTheReaderLeft.contains(QStringLiteral("SJWME")),
+             qPrintable(sentWhenTheReaderLeft.join(QLatin1Char('|'))));
+    const QStringList expected = QStringList({"SLPE", "SLVE", "SJVE", "SLRDE", "SLWZE"}) +
+                                 sampleDrawRows("SLWY00E") + sampleLateRows() +
+                                 QStringList({"SJR00E", "SJW N0 " + supeBody2016, "SJWME"});
+    QCOMPARE(rig.panel.transcriptLines(), expected);
+    QCOMPARE(run.err, QString());
+    QCOMPARE(quib.storedSetting("Settings/COMport"), QStringLiteral("3"));
+
+    quib.outputReaderBytes = -1;
+    quib.arguments = {QStringLiteral("--status")};
+    quib.writeSettings = false;
+    const UpdateRun status = quib.run();
+    QCOMPARE(status.exitCode, 0);
+    QVERIFY2(status.out.contains(QStringLiteral("Esito: scritto\nPannello: 0588000204\n")),
+             qPrintable(status.out));
 }
 
 void TestUpdateCommand::refusedRowStopsOnlyItsUpdater()
