@@ -32,6 +32,9 @@ public:
     // Send nothing for a data set whose draw the panel already shows.
     void setOnlyIfNeeded(bool on) { m_onlyIfNeeded = on; }
 
+    // Off where no banner can be shown (`quib --update`): no picture and no link are asked for.
+    void setBannerStep(bool on) { m_bannerStep = on; }
+
     // The program is closing: end every wait at once, show no more boxes, send nothing more.
     void cancel();
     // The user or the system asks the program to end. The first time, a data set whose
@@ -78,4 +81,5 @@ private:
     bool m_onlyIfNeeded = false;
     UpdateRecord m_lastRecord; // as the session before this one left it
     bool m_recordOk = true;
+    bool m_bannerStep = true;
 };

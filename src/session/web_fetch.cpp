@@ -80,10 +80,15 @@ WebFetch::~WebFetch()
     cancelAll();
 }
 
-WebFetch::SharedDeadline::SharedDeadline(WebFetch &fetch) : m_fetch(fetch), m_outer(fetch.m_shared)
+WebFetch::SharedDeadline::SharedDeadline(WebFetch &fetch) : SharedDeadline(fetch, fetch.m_deadlineMs) {}
+
+WebFetch::SharedDeadline::SharedDeadline(WebFetch &fetch, qint64 budgetMs)
+    : m_fetch(fetch), m_outer(fetch.m_shared)
 {
-    if (!m_fetch.m_shared)
-        m_fetch.m_shared = QDeadlineTimer(m_fetch.m_deadlineMs, Qt::PreciseTimer);
+    // A negative time would make a deadline that never passes.
+    const QDeadlineTimer own(qMax<qint64>(budgetMs, 0), Qt::PreciseTimer);
+    if (!m_outer || own < *m_outer)
+        m_fetch.m_shared = own;
 }
 
 WebFetch::SharedDeadline::~SharedDeadline()

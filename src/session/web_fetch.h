@@ -56,13 +56,16 @@ public:
     // The overall deadline of one fetch, redirects included; a trickling server cannot
     // stretch it.
     void setDeadlineMs(int ms) { m_deadlineMs = ms; }
+    int deadlineMs() const { return m_deadlineMs; }
 
-    // While one lives, the fetches share one deadline of the fetch deadline from its making; once it
-    // has passed, a fetch fails at once as a timed-out one does, sending nothing.
+    // While one lives, the fetches share one deadline of the fetch deadline (or of budgetMs, a
+    // negative one as 0) from its making, or an earlier one already shared; once it has passed,
+    // a fetch fails at once as a timed-out one does, sending nothing.
     class SharedDeadline
     {
     public:
         explicit SharedDeadline(WebFetch &fetch);
+        SharedDeadline(WebFetch &fetch, qint64 budgetMs);
         ~SharedDeadline();
         SharedDeadline(const SharedDeadline &) = delete;
         SharedDeadline &operator=(const SharedDeadline &) = delete;

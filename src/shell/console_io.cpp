@@ -29,9 +29,12 @@ void ConsoleProgressLog::append(const QString &text)
 
 void ConsoleProgressLog::write(const QString &text)
 {
+    if (m_broken || text.isEmpty())
+        return;
     const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_out);
-    std::fflush(m_out);
+    const bool written =
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_out) == size_t(bytes.size());
+    m_broken = std::fflush(m_out) != 0 || !written;
 }
 
 void ConsoleDialogs::messageBox(const QString &text)

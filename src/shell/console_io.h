@@ -6,7 +6,8 @@
 #include <cstdio>
 
 // The progress log of `quib --update`: every appended text goes to standard output at
-// once, so standard output ends equal to the log.
+// once, so standard output ends equal to the log. Once a write fails (a reader that went
+// away) nothing more is written; the session goes on.
 class ConsoleProgressLog : public MemoryProgressLog
 {
 public:
@@ -17,6 +18,7 @@ public:
 private:
     void write(const QString &text);
     std::FILE *m_out;
+    bool m_broken = false;
 };
 
 // Message boxes of `quib --update`: one line each on standard error, answered OK.

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -53,6 +54,11 @@ void printLine(std::FILE *to, const QString &text)
 
 int main(int argc, char *argv[])
 {
+#ifdef Q_OS_UNIX
+    // A reader of our output that goes away (`quib --update | head`) must not end an update
+    // before its record is written: a failed write is enough.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     attachParentConsole();
     QCoreApplication::setOrganizationName(QStringLiteral("Quib"));
     QCoreApplication::setApplicationName(QStringLiteral("quib"));

@@ -12,6 +12,7 @@
 #include "shell/start_up.h"
 
 #include <QObject>
+#include <QSet>
 #include <QSettings>
 
 int runUpdateCommand(bool onlyIfNeeded)
@@ -28,9 +29,16 @@ int runUpdateCommand(bool onlyIfNeeded)
     NullBannerView banner;
     SessionParts parts(state, log, status, dbg, dialogs, settings, banner);
     parts.session.setOnlyIfNeeded(onlyIfNeeded);
-    // What the status bar would show of a failed transfer, the only place that tells why.
+    parts.session.setBannerStep(false); // no window to show it in
+    // What the status bar would show of a failed transfer, the only place that tells why; once
+    // each, since every request after a time-out fails with the same words.
     QObject::connect(&parts.requests, &DataRequests::transferFailed, &parts.requests,
-                     [&dialogs](const QString &text) { dialogs.writeLine(QStringLiteral("Quib: ") + text); });
+                     [&dialogs, told = QSet<QString>()](const QString &text) mutable {
+                         if (!told.contains(text)) {
+                             told.insert(text);
+                             dialogs.writeLine(QStringLiteral("Quib: ") + text);
+                         }
+                     });
     // A signal ends the session as closing the window would: the data set in flight is
     // finished first, a second signal stops after the command in flight.
     SignalWatcher watcher;

@@ -48,13 +48,12 @@ QString request(const QString &word, const QString &pwd)
     return QStringLiteral("GET /lotto/get1.php?what=%1&ver=2.3&pwd=%2 HTTP/1.1").arg(word, pwd);
 }
 
+// Without a window there is no banner step: neither the picture nor its link is asked for.
 QStringList requests(const QStringList &words, const QString &pwd)
 {
     QStringList log;
     for (const QString &w : words)
         log << request(w, pwd);
-    // The banner step of a session that found a panel: the picture, then its link.
-    log << QStringLiteral("GET /lotto/banner.jpg HTTP/1.1") << request(QStringLiteral("URL"), pwd);
     return log;
 }
 
@@ -148,6 +147,8 @@ private slots:
     void panelKinds();
     void serviceDown();
     void serviceWithAnEndlessHeader();
+    void aSilentServiceHoldsTheRunForOneBudget();
+    void aReaderThatGoesAwayEndsNothing();
     void refusedRowStopsOnlyItsUpdater();
     void unplugDuringTheDrawRows();
     void malformedDataSets_data();
@@ -348,11 +349,65 @@ void TestUpdateCommand::serviceWithAnEndlessHeader()
                                        .arg(bound)}));
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(rig.panel.transcriptLines(), QStringList({"SLPE", "SLVE", "SJVE"}));
-    // Each request went out and failed on its own; the banner's failure ends the banner step.
-    QStringList sent = requests({"Estr", "Rita", "Supe", "MSG"}, "0588000204");
-    sent.removeLast();
-    QCOMPARE(rig.service.logLines(), sent);
+    // Each request went out and failed on its own, all in the same words: told once.
+    QCOMPARE(rig.service.logLines(), requests({"Estr", "Rita", "Supe", "MSG"}, "0588000204"));
+    QVERIFY2(run.err.startsWith(QLatin1String("Quib: errore (")) && run.err.count(QLatin1Char('\n')) == 1,
+             qPrintable(run.err));
     qInfo("%lld ms, %.2f s of CPU", run.wallMs, run.cpuSeconds);
+}
+
+// The service takes the request and never answers: the first request has the whole budget,
+// the others fail at once without going out, and the run says why once.
+void TestUpdateCommand::aSilentServiceHoldsTheRunForOneBudget()
+{
+    PanelOnCom3 rig({}, {"--delay", "3600000"});
+    QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
+
+    const int budgetMs = 60000; // as quib has it
+    const UpdateRun run = rig.quib.run(budgetMs + 30000);
+    QVERIFY2(run.finished, qPrintable(QStringLiteral("still running after %1 ms").arg(run.wallMs)));
+    qInfo("%lld ms", run.wallMs);
+    QVERIFY2(run.wallMs < budgetMs + 5000, qPrintable(QStringLiteral("%1 ms").arg(run.wallMs)));
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QStringLiteral("Quib: errore (4 : Operation timed out after 60 s)\n"));
+    QCOMPARE(run.out, sessionStart + lines({"connessione ad internet non presente..."}));
+    QCOMPARE(rig.service.logLines(), requests({"Estr"}, "0588000204"));
+    QCOMPARE(rig.panel.transcriptLines(), QStringList({"SLPE", "SLVE", "SJVE"}));
+}
+
+// `quib --update | head -c 10`: the reader is gone long before the session ends; the panel
+// still gets everything, the run ends as it deserves and its record is kept.
+void TestUpdateCommand::aReaderThatGoesAwayEndsNothing()
+{
+    PanelOnCom3 rig({});
+    QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
+    UpdateCommand &quib = rig.quib;
+    quib.outputReaderBytes = 10;
+    QStringList sentWhenTheReaderLeft{QStringLiteral("none yet")};
+    const UpdateRun run = quib.run(240000, [&](const QString &out) {
+        if (out.size() >= 10)
+            sentWhenTheReaderLeft = rig.panel.transcriptLines();
+    });
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0); // -1 when a signal ended it
+    QCOMPARE(run.out, QStringLiteral("Controllo "));
+    // The session still had lines to write after the reader left: the last draw was not out yet.
+    QVERIFY2(!sentWhenTheReaderLeft.contains(QStringLiteral("SJWME")),
+             qPrintable(sentWhenTheReaderLeft.join(QLatin1Char('|'))));
+    const QStringList expected = QStringList({"SLPE", "SLVE", "SJVE", "SLRDE", "SLWZE"}) +
+                                 sampleDrawRows("SLWY00E") + sampleLateRows() +
+                                 QStringList({"SJR00E", "SJW N0 " + supeBody2016, "SJWME"});
+    QCOMPARE(rig.panel.transcriptLines(), expected);
+    QCOMPARE(run.err, QString());
+    QCOMPARE(quib.storedSetting("Settings/COMport"), QStringLiteral("3"));
+
+    quib.outputReaderBytes = -1;
+    quib.arguments = {QStringLiteral("--status")};
+    quib.writeSettings = false;
+    const UpdateRun status = quib.run();
+    QCOMPARE(status.exitCode, 0);
+    QVERIFY2(status.out.contains(QStringLiteral("Esito: scritto\nPannello: 0588000204\n")),
+             qPrintable(status.out));
 }
 
 void TestUpdateCommand::refusedRowStopsOnlyItsUpdater()

@@ -11,15 +11,72 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/time.h>
+#include <unistd.h>
+
+// The reading end of a pipe that takes a few bytes, then closes, leaving the writer without a
+// reader; the writing end is for the child, closed here once it has started.
+class ShortReader
+{
+public:
+    ShortReader(int bytes, std::function<void(const QByteArray &)> onRead)
+        : m_left(bytes), m_onRead(std::move(onRead))
+    {
+        if (bytes < 0 || ::pipe2(m_fds, O_CLOEXEC) != 0)
+            return;
+        m_notifier = std::make_unique<QSocketNotifier>(m_fds[0], QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { take(); });
+    }
+    ~ShortReader()
+    {
+        m_notifier.reset();
+        closeEnd(0);
+        closeEnd(1);
+    }
+    ShortReader(const ShortReader &) = delete;
+    ShortReader &operator=(const ShortReader &) = delete;
+
+    bool isOpen() const { return m_fds[0] >= 0; }
+    int writeEnd() const { return m_fds[1]; }
+    void childStarted() { closeEnd(1); }
+
+private:
+    void take()
+    {
+        char buffer[4096];
+        const ssize_t n = ::read(m_fds[0], buffer, size_t(qMin<qsizetype>(m_left, qsizetype(sizeof buffer))));
+        if (n > 0)
+            m_left -= n;
+        if (n <= 0 || m_left <= 0) {
+            m_notifier->setEnabled(false);
+            closeEnd(0);
+        }
+        if (n > 0)
+            m_onRead(QByteArray(buffer, qsizetype(n)));
+    }
+    void closeEnd(int end)
+    {
+        if (m_fds[end] >= 0)
+            ::close(m_fds[end]);
+        m_fds[end] = -1;
+    }
+
+    int m_fds[2] = {-1, -1};
+    qsizetype m_left = 0;
+    std::function<void(const QByteArray &)> m_onRead;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};
 
 struct UpdateRun
 {
@@ -49,6 +106,9 @@ public:
     // Written to the settings file before each run (the record of earlier runs is kept); off
     // for a run that must see every setting the one before it left there.
     bool writeSettings = true;
+    // When not -1, standard output is a pipe whose reader takes this many bytes and then
+    // closes its end, as `quib --update | head -c N` does; later writes find no reader.
+    int outputReaderBytes = -1;
 
     QString settingsFile() const { return m_settings.file(); }
 
@@ -110,9 +170,21 @@ public:
             if (onOutput)
                 onOutput(result.out);
         });
+        ShortReader reader(outputReaderBytes, [&](const QByteArray &bytes) {
+            result.out += QString::fromUtf8(bytes);
+            if (onOutput)
+                onOutput(result.out);
+        });
+        if (outputReaderBytes >= 0) {
+            if (!reader.isOpen())
+                return result;
+            const int writeEnd = reader.writeEnd();
+            quib.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
+        }
         deadline.start(timeoutMs);
         quib.start(QStringLiteral(QUIB_PATH), arguments);
         m_pid = quib.processId();
+        reader.childStarted();
         loop.exec();
         m_pid = 0;
         result.finished = quib.state() == QProcess::NotRunning && quib.error() != QProcess::FailedToStart;

@@ -7,6 +7,8 @@
 #include "test_seams.h"
 
 #include "session/data_requests.h"
+#include "session/discovery.h"
+#include "session/update_session.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -91,6 +93,8 @@ private slots:
     void bannerDownloadFailure_data();
     void bannerDownloadFailure();
     void bannerWithoutLink();
+    void aSessionsBannerHasWhatTheRequestsLeft();
+    void aSessionsTimeAtThePanelIsNotTakenFromTheBanner();
 
 private:
     TestSettings m_settings;
@@ -358,7 +362,8 @@ void TestDataRequests::oneDeadlineForAllRequests_data()
 }
 
 // Kind 05 asks four times; the requests share one deadline. Those it leaves out are never
-// sent and fail as a timed-out one does; the banner after them has a deadline of its own.
+// sent and fail as a timed-out one does; the banner after them, outside a session, has a
+// deadline of its own.
 void TestDataRequests::oneDeadlineForAllRequests()
 {
     QFETCH(int, delayMs);
@@ -748,6 +753,84 @@ void TestDataRequests::bannerWithoutLink()
     QCOMPARE(s.banner.picture.size(), QSize(468, 60));
     QCOMPARE(s.state.gstrBannerURL, QString());
     QVERIFY(s.banner.cursor.isEmpty());
+}
+
+// The window's session over a scripted panel: the requests and the banner step share one
+// budget of web waiting, here made short.
+void TestDataRequests::aSessionsBannerHasWhatTheRequestsLeft()
+{
+    // Every answer takes 3 s; a panel of a kind we do not know asks only the message.
+    DataServiceFixture service({"--delay", "3000"});
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
+    QTemporaryDir home;
+    Seams s(service.base());
+    s.state.gstrAddrPanel = QStringLiteral("L");
+    s.state.gstrBannerPath = home.filePath(QStringLiteral("banner.jpg"));
+    s.link.replyFor = [](const QString &command) {
+        return command == QLatin1String("SLPE") ? QStringLiteral("P0700000001OK")
+                                                : QStringLiteral("V2016000001OK");
+    };
+    DataRequests requests(s.ctx);
+    const int budgetMs = 4000;
+    requests.fetch().setDeadlineMs(budgetMs);
+    Discovery discovery(s.ctx);
+    UpdateSession session(s.ctx, discovery, requests);
+    QElapsedTimer web;
+    connect(&requests.fetch(), &WebFetch::transferState, this, [&web](int state) {
+        if (state == 1 && !web.isValid())
+            web.start();
+    });
+
+    QVERIFY(session.RunUpdateSession().panelFound);
+    const qint64 webMs = web.elapsed();
+
+    // The message took 3 s of the 4; the picture, 3 s more had it a budget of its own, got the rest.
+    QCOMPARE(s.dbg.text(DebugBox::txtMsg), QString::fromUtf8(sample(QStringLiteral("MSG.txt"))));
+    QCOMPARE(service.logLines(),
+             (QStringList{requestLine(QStringLiteral("MSG"), QStringLiteral("0700000001")),
+                          "GET /lotto/banner.jpg HTTP/1.1"}));
+    QCOMPARE(s.banner.shown, 0);
+    QVERIFY2(webMs >= budgetMs - 100 && webMs < budgetMs + 1000,
+             qPrintable(QStringLiteral("%1 ms for a budget of %2 ms").arg(webMs).arg(budgetMs)));
+}
+
+// A panel slow to take the draw spends no web time: the banner still has its share.
+void TestDataRequests::aSessionsTimeAtThePanelIsNotTakenFromTheBanner()
+{
+    DataServiceFixture service;
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
+    QTemporaryDir home;
+    Seams s(service.base());
+    s.state.gstrAddrPanel = QStringLiteral("L");
+    s.state.gstrBannerPath = home.filePath(QStringLiteral("banner.jpg"));
+    const int budgetMs = 2000;
+    bool busy = false;
+    s.link.replyFor = [&busy, budgetMs](const QString &command) {
+        if (command == QLatin1String("SLPE"))
+            return QStringLiteral("P0200000001OK");
+        if (command == QLatin1String("SLVE") || command == QLatin1String("SJVE"))
+            return QStringLiteral("V2016000001OK");
+        if (!busy) { // the first command of the draw: longer than the whole web budget
+            busy = true;
+            QTest::qWait(budgetMs + 500);
+        }
+        return QStringLiteral("OK");
+    };
+    DataRequests requests(s.ctx);
+    requests.fetch().setDeadlineMs(budgetMs);
+    Discovery discovery(s.ctx);
+    UpdateSession session(s.ctx, discovery, requests);
+
+    QVERIFY(session.RunUpdateSession().dataValid);
+
+    QVERIFY(busy);
+    QCOMPARE(service.logLines(),
+             (QStringList{requestLine(QStringLiteral("Estr"), QStringLiteral("0200000001")),
+                          requestLine(QStringLiteral("MSG"), QStringLiteral("0200000001")),
+                          "GET /lotto/banner.jpg HTTP/1.1",
+                          requestLine(QStringLiteral("URL"), QStringLiteral("0200000001"))}));
+    QCOMPARE(s.banner.shown, 1);
+    QCOMPARE(s.state.gstrBannerURL, QString::fromUtf8(sample(QStringLiteral("URL.txt"))));
 }
 
 QTEST_GUILESS_MAIN(TestDataRequests)

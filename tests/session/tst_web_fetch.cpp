@@ -5,10 +5,13 @@
 #include "session/web_fetch.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTest>
+
+#include <optional>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -75,6 +78,8 @@ private slots:
     void redirects_data();
     void redirects();
     void deadlineCoversATricklingServer();
+    void sharedBudgets_data();
+    void sharedBudgets();
     void headerBlockBound_data();
     void headerBlockBound();
     void endlessHeaderEndsAtTheBound();
@@ -228,6 +233,50 @@ void TestWebFetch::deadlineCoversATricklingServer()
     QCOMPARE(fetch.responseText(), QStringLiteral("Operation timed out after 1 s"));
     QVERIFY(states(spy).contains(7)); // the reply had begun
     QCOMPARE(states(spy).last(), 11);
+}
+
+void TestWebFetch::sharedBudgets_data()
+{
+    QTest::addColumn<QList<qint64>>("budgets"); // nested shared deadlines, outermost first
+    QTest::addColumn<int>("delayMs");           // before the service answers
+    QTest::addColumn<bool>("sent");
+
+    QTest::newRow("a budget already spent fails at once, sending nothing") << QList<qint64>{0} << 0 << false;
+    QTest::newRow("a budget overspent by 1 ms is spent, not endless") << QList<qint64>{-1} << 0 << false;
+    QTest::newRow("a short budget inside a longer one ends the fetch early")
+        << QList<qint64>{5000, 500} << 3000 << true;
+    QTest::newRow("a longer budget inside a short one does not stretch it")
+        << QList<qint64>{500, 5000} << 3000 << true;
+}
+
+// Whatever is left of a budget bounds the fetch; the time-out is still named after the
+// fetch's own deadline.
+void TestWebFetch::sharedBudgets()
+{
+    QFETCH(QList<qint64>, budgets);
+    QFETCH(int, delayMs);
+    QFETCH(bool, sent);
+
+    DataServiceFixture service({"--delay", QString::number(delayMs)});
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
+    WebFetch fetch;
+    fetch.setDeadlineMs(5000);
+    std::optional<WebFetch::SharedDeadline> outer;
+    std::optional<WebFetch::SharedDeadline> inner;
+    outer.emplace(fetch, budgets.value(0));
+    if (budgets.size() > 1)
+        inner.emplace(fetch, budgets.value(1));
+    QElapsedTimer clock;
+    clock.start();
+
+    const FetchResult result = fetch.get(estr(service), WebFetch::TextLimit);
+    const qint64 tookMs = clock.elapsed();
+
+    QVERIFY(!result.ok);
+    QCOMPARE(fetch.responseCode(), int(WebFetch::TimedOut));
+    QCOMPARE(fetch.responseText(), QStringLiteral("Operation timed out after 5 s"));
+    QCOMPARE(service.logLines().size(), sent ? 1 : 0);
+    QVERIFY2(tookMs < (sent ? 1500 : 200), qPrintable(QStringLiteral("%1 ms").arg(tookMs)));
 }
 
 void TestWebFetch::headerBlockBound_data()
