@@ -147,12 +147,9 @@ UpdateSession::Result UpdateSession::run()
     log.append(QStringLiteral("Prelievo dati in corso...") + CRLF);
 
     const QString kindCode = state.gstrPanelNumber.left(2);
-<<<<<<< HEAD
     result.dataSets = neededDataSets(kindCode);
-=======
     QElapsedTimer webTime; // the requests and the banner share one budget of web waiting
     webTime.start();
->>>>>>> budget
     m_requests.RequestDataSets(kindCode);
     const qint64 requestsMs = webTime.elapsed();
     result.dataSetsArrived = m_requests.missingDataSets().isEmpty();
@@ -185,14 +182,10 @@ UpdateSession::Result UpdateSession::run()
             m_messageLabel(m_requests.texts().msg.left(MessageLabelLength));
     }
 
-<<<<<<< HEAD
-    if (!m_cancelled && !m_stopRequested)
-=======
-    if (!m_cancelled && m_bannerStep) {
+    if (!m_cancelled && !m_stopRequested && m_bannerStep) {
         // What the requests left of it; the time spent writing to the panel is not counted.
         WebFetch &fetch = m_requests.fetch();
         const WebFetch::SharedDeadline rest(fetch, fetch.deadlineMs() - requestsMs);
->>>>>>> budget
         m_requests.ShowBanner();
     }
     return result;
