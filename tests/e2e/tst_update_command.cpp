@@ -370,7 +370,12 @@ void TestUpdateCommand::aSilentServiceHoldsTheRunForOneBudget()
     QVERIFY2(run.wallMs < budgetMs + 5000, qPrintable(QStringLiteral("%1 ms").arg(run.wallMs)));
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err, QStringLiteral("Quib: errore (4 : Operation timed out after 60 s)\n"));
-    QCOMPARE(run.out, sessionStart + lines({"connessione ad internet non presente..."}));
+    const QString late = QStringLiteral("errore 4: Operation timed out after 60 s");
+    QCOMPARE(run.out,
+             sessionStart + lines({"connessione ad internet non presente...",
+                                   QStringLiteral("Aggiornamento incompleto: Lotto (%1), ritardatari (%1), "
+                                                  "Superenalotto (%1).")
+                                       .arg(late)}));
     QCOMPARE(rig.service.logLines(), requests({"Estr"}, "0588000204"));
     QCOMPARE(rig.panel.transcriptLines(), QStringList({"SLPE", "SLVE", "SJVE"}));
 }
