@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// What the panel says it shows, read by position from its reply to a draw query; missing
-// characters give shorter or empty texts.
+#include <optional>
+
+// What the panel says it shows, from its reply to a draw query.
 struct PanelDraw
 {
     QString draw;
@@ -11,10 +12,13 @@ struct PanelDraw
     QString month;
 };
 
-// "SLRDE": one marker character, then draw (3), day (2), month (2).
-PanelDraw ParseLottoDrawReply(const QString &reply);
-// "SJR00E"/"SJR01E": draw (3), day (2), month (2) from the first character.
-PanelDraw ParseSupeDrawReply(const QString &reply);
+// An empty reply (no answer in time) gives empty values. Any other reply counts only in the
+// query's form, with a day 01-31 and a month 01-12; nothing otherwise, since such a text is
+// a late reply to another command or no reply at all.
+// "SLRDE": one marker character, draw (3 digits), day (2), month (2), "OK".
+std::optional<PanelDraw> ParseLottoDrawReply(const QString &reply);
+// "SJR00E"/"SJR01E": draw (3 digits), day (2), month (2), "OK".
+std::optional<PanelDraw> ParseSupeDrawReply(const QString &reply);
 
 enum class DrawDecision {
     StoreAndWrite, // the panel shows an older draw, or a new year's numbering began

@@ -41,8 +41,11 @@ UpdateResult UpdateSupe(UpdaterContext &ctx, const QString &supeText, const QStr
     if (const QString noPort = SendRows::openPort(ctx); !noPort.isEmpty())
         return {UpdateOutcome::Failed, noPort};
 
-    const PanelDraw panel =
+    const std::optional<PanelDraw> reply =
         ParseSupeDrawReply(ctx.link.Transact(supeDrawQuery(layout), PanelCommands::DrawQueryTimeoutMs));
+    if (!reply)
+        return {UpdateOutcome::Failed, SendRows::leaveOnUnclearReply(ctx)};
+    const PanelDraw &panel = *reply;
     SendRows::logDraws(ctx, QStringLiteral("Superenalotto"), panel, data.draw, data.day, data.month);
     if (SendRows::leaveIfShown(ctx, same == SameDraw::Skip, panel, QStringLiteral("Concorso Superenalotto"),
                                data.draw, data.day, data.month))

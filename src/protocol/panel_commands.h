@@ -9,12 +9,12 @@
 //   command                                   time-out              reply relied on
 //   SLPE, SLRPRE, SJPE, SRPRE, SPE            IdentifyTimeoutMs     "P", panel number, "OK"
 //   SLVE, SJVE                                IdentifyTimeoutMs     "V", version, "OK"
-//   SLRDE                                     DrawQueryTimeoutMs    characters 2-8: draw, day, month
+//   SLRDE                                     DrawQueryTimeoutMs    one character, draw, day, month, "OK"
 //   SLWNE                                     HistoryWNTimeoutMs    none
 //   SLWZE                                     HistoryWZTimeoutMs    none
 //   S ADDR WD/WR ... E, S ADDR WME/WY00E      RowTimeoutMs          contains "OK"
 //   S ADDR WT ... E, S ADDR WME               RowTimeoutMs          contains "OK"
-//   SJR00E, SJR01E                            DrawQueryTimeoutMs    characters 1-7: draw, day, month
+//   SJR00E, SJR01E                            DrawQueryTimeoutMs    draw, day, month, "OK"
 //   S LETTER "W N0 "/"W 00 " body, S LETTER WME  RowTimeoutMs       contains "OK"
 //
 // The row texts are built in content/ (row_builders, supe_body) from these shapes.

@@ -11,6 +11,21 @@
 
 #include <array>
 
+namespace {
+constexpr QChar NumberMarker = u'P';
+constexpr QChar VersionMarker = u'V';
+} // namespace
+
+QString IdentificationPayload(const QString &reply, QChar marker)
+{
+    // Collection stops at the read that brings the first "OK", and a reply ends with it:
+    // bytes after it in that read came with something else, a late reply, so nothing counts.
+    const bool formed = reply.size() >= 3 && reply.front() == marker &&
+                        reply.indexOf(QLatin1String("OK")) == reply.size() - 2 &&
+                        !reply.contains(QLatin1String("ERROR"));
+    return formed ? ReplyValue(reply) : QString();
+}
+
 Discovery::Discovery(const DiscoveryContext &ctx) : m_ctx(ctx) {}
 
 QString Discovery::AskPanel(const QString &command)
@@ -26,7 +41,7 @@ QString Discovery::AskPanel(const QString &command)
 
 bool Discovery::askNumber(const QString &command)
 {
-    m_ctx.state.gstrPanelNumber = ReplyValue(AskPanel(command));
+    m_ctx.state.gstrPanelNumber = IdentificationPayload(AskPanel(command), NumberMarker);
     return IsPanelNumber(m_ctx.state.gstrPanelNumber);
 }
 
@@ -94,10 +109,10 @@ void Discovery::ReadPanelVersions()
 {
     ProgramState &state = m_ctx.state;
     if (state.gstrAddrPanel == QLatin1String("L") && state.gstrLottoVersion.isEmpty()) {
-        state.gstrLottoVersion = ReplyValue(AskPanel(PanelCommands::SLVE));
-        state.gstrSupeVersion = ReplyValue(AskPanel(PanelCommands::SJVE));
+        state.gstrLottoVersion = IdentificationPayload(AskPanel(PanelCommands::SLVE), VersionMarker);
+        state.gstrSupeVersion = IdentificationPayload(AskPanel(PanelCommands::SJVE), VersionMarker);
     }
     if ((state.gstrAddrPanel == QLatin1String("J") || state.gstrAddrPanel == QLatin1String("L")) &&
         state.gstrSupeVersion.isEmpty())
-        state.gstrSupeVersion = ReplyValue(AskPanel(PanelCommands::SJVE));
+        state.gstrSupeVersion = IdentificationPayload(AskPanel(PanelCommands::SJVE), VersionMarker);
 }

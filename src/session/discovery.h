@@ -25,6 +25,11 @@ struct DiscoveryContext
     SettingsStore &settings;
 };
 
+// The payload of an identification reply of the form marker, payload, "OK" ("P05OK" with
+// marker 'P' gives "05"); "" for any other reply, which answers no identification command
+// of that kind: a refusal, a time-out, "NO_COM", or a late reply to another command.
+QString IdentificationPayload(const QString &reply, QChar marker);
+
 // Finds the panel (quick check at the remembered port, then COM1 to COM15), reads its
 // number and the versions of its sections. Every identification command goes through
 // AskPanel, so the debug window's simulator can stand in for the panel.

@@ -389,43 +389,74 @@ void TestContentReading::drawReply_data()
 {
     QTest::addColumn<bool>("lotto");
     QTest::addColumn<QString>("reply");
-    QTest::addColumn<QString>("draw");
-    QTest::addColumn<QString>("day");
-    QTest::addColumn<QString>("month");
+    QTest::addColumn<QStringList>("shown"); // draw, day, month; none when the reply answers nothing
 
-    QTest::newRow("Lotto: marker, draw, day, month, OK") << true << "x1231312OK"
-                                                         << "123"
-                                                         << "13"
-                                                         << "12";
-    QTest::newRow("Lotto: no reply gives empty values") << true << ""
-                                                        << ""
-                                                        << ""
-                                                        << "";
-    QTest::newRow("Lotto: a short reply gives what is there") << true << "P1231"
-                                                              << "123"
-                                                              << "1"
-                                                              << "";
-    QTest::newRow("Superenalotto: draw, day, month from the start") << false << "1233112OK"
-                                                                    << "123"
-                                                                    << "31"
-                                                                    << "12";
-    QTest::newRow("Superenalotto: a short reply") << false << "12"
-                                                  << "12"
-                                                  << ""
-                                                  << "";
+    QTest::newRow("Lotto: any marker, draw, day, month, OK")
+        << true << QStringLiteral("x1231312OK") << QStringList{"123", "13", "12"};
+    QTest::newRow("Lotto: the emulator's marker P")
+        << true << QStringLiteral("P0321403OK") << QStringList{"032", "14", "03"};
+    QTest::newRow("Lotto: a digit as marker")
+        << true << QStringLiteral("01231312OK") << QStringList{"123", "13", "12"};
+    QTest::newRow("Lotto: the lowest day and month")
+        << true << QStringLiteral("P0000101OK") << QStringList{"000", "01", "01"};
+    QTest::newRow("Lotto: the highest day and month")
+        << true << QStringLiteral("P9993112OK") << QStringList{"999", "31", "12"};
+    QTest::newRow("Lotto: no reply gives empty values")
+        << true << QStringLiteral("") << QStringList{"", "", ""};
+    QTest::newRow("Lotto: a late version reply is no answer")
+        << true << QStringLiteral("V2016000001OK") << QStringList{};
+    QTest::newRow("Lotto: a late panel number reply is no answer")
+        << true << QStringLiteral("P0588000204OK") << QStringList{};
+    QTest::newRow("Lotto: a late row acknowledgement is no answer")
+        << true << QStringLiteral("OK") << QStringList{};
+    QTest::newRow("Lotto: a Superenalotto draw reply is no answer")
+        << true << QStringLiteral("0321403OK") << QStringList{};
+    QTest::newRow("Lotto: a refusal is no answer") << true << QStringLiteral("ERROR") << QStringList{};
+    QTest::newRow("Lotto: a reply cut short is no answer")
+        << true << QStringLiteral("P1231") << QStringList{};
+    QTest::newRow("Lotto: the digits without OK are no answer")
+        << true << QStringLiteral("P1231312") << QStringList{};
+    QTest::newRow("Lotto: text after the OK is no answer")
+        << true << QStringLiteral("P1231312OKOK") << QStringList{};
+    QTest::newRow("Lotto: ok in lower case is no answer")
+        << true << QStringLiteral("P1231312ok") << QStringList{};
+    QTest::newRow("Lotto: a letter among the digits is no answer")
+        << true << QStringLiteral("P12313l2OK") << QStringList{};
+    QTest::newRow("Lotto: a blank among the digits is no answer")
+        << true << QStringLiteral("P123 312OK") << QStringList{};
+    QTest::newRow("Lotto: day 00 is no date") << true << QStringLiteral("P1230012OK") << QStringList{};
+    QTest::newRow("Lotto: day 32 is no date") << true << QStringLiteral("P1233212OK") << QStringList{};
+    QTest::newRow("Lotto: month 00 is no date") << true << QStringLiteral("P1231300OK") << QStringList{};
+    QTest::newRow("Lotto: month 13 is no date") << true << QStringLiteral("P1231313OK") << QStringList{};
+    QTest::newRow("Superenalotto: draw, day, month from the start")
+        << false << QStringLiteral("1233112OK") << QStringList{"123", "31", "12"};
+    QTest::newRow("Superenalotto: no reply gives empty values")
+        << false << QStringLiteral("") << QStringList{"", "", ""};
+    QTest::newRow("Superenalotto: a Lotto draw reply is no answer")
+        << false << QStringLiteral("P0321403OK") << QStringList{};
+    QTest::newRow("Superenalotto: a late version reply is no answer")
+        << false << QStringLiteral("V2016000001OK") << QStringList{};
+    QTest::newRow("Superenalotto: a late row acknowledgement is no answer")
+        << false << QStringLiteral("OK") << QStringList{};
+    QTest::newRow("Superenalotto: a short reply is no answer")
+        << false << QStringLiteral("12") << QStringList{};
+    QTest::newRow("Superenalotto: a line end after the OK is no answer")
+        << false << QStringLiteral("1233112OK\r\n") << QStringList{};
+    QTest::newRow("Superenalotto: day 00 is no date")
+        << false << QStringLiteral("1230012OK") << QStringList{};
+    QTest::newRow("Superenalotto: month 13 is no date")
+        << false << QStringLiteral("1233113OK") << QStringList{};
 }
 
 void TestContentReading::drawReply()
 {
     QFETCH(bool, lotto);
     QFETCH(QString, reply);
-    QFETCH(QString, draw);
-    QFETCH(QString, day);
-    QFETCH(QString, month);
-    const PanelDraw panel = lotto ? ParseLottoDrawReply(reply) : ParseSupeDrawReply(reply);
-    QCOMPARE(panel.draw, draw);
-    QCOMPARE(panel.day, day);
-    QCOMPARE(panel.month, month);
+    QFETCH(QStringList, shown);
+    const std::optional<PanelDraw> panel = lotto ? ParseLottoDrawReply(reply) : ParseSupeDrawReply(reply);
+    QCOMPARE(panel.has_value(), !shown.isEmpty());
+    if (panel)
+        QCOMPARE((QStringList{panel->draw, panel->day, panel->month}), shown);
 }
 
 void TestContentReading::decideDraw_data()

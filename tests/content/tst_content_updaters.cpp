@@ -101,6 +101,8 @@ private slots:
     void supeRefused();
     void supeListing();
 
+    void drawReplyNotUnderstood_data();
+    void drawReplyNotUnderstood();
     void nothingToDo_data();
     void nothingToDo();
     void portFails_data();
@@ -350,8 +352,9 @@ void TestContentUpdaters::estrListing()
     // Debug mode alone still writes to the panel.
     Fixture g;
     g.state.gblnDebugMode = true;
+    g.answer({{"SLRDE", "P0003112OK"}});
     QCOMPARE(UpdateEstr(g.ctx, g.dbg.text(DebugBox::rtfEstr)), UpdateOutcome::Written);
-    QCOMPARE(g.link.sent.size(), 1 + 13); // "OK" to the query reads as draw 0, the same as "00"
+    QCOMPARE(g.link.sent.size(), 1 + 13); // the panel shows draw 000, the same as "00"
 }
 
 void TestContentUpdaters::ritaHappyPath()
@@ -568,6 +571,71 @@ void TestContentUpdaters::supeListing()
     QCOMPARE(f.log.text(), "(scrivo qui anziché sul pannello)" + crlf + supeBody2016 + crlf + "SJWME" + crlf);
     QCOMPARE(f.link.opens, 0);
     QVERIFY(f.link.sent.isEmpty());
+}
+
+void TestContentUpdaters::drawReplyNotUnderstood_data()
+{
+    QTest::addColumn<QString>("updater");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("reply");
+
+    QTest::newRow("Estr: a late version reply") << "Estr"
+                                                << "SLRDE"
+                                                << "V2016000001OK";
+    QTest::newRow("Estr: a late row acknowledgement") << "Estr"
+                                                      << "SLRDE"
+                                                      << "OK";
+    QTest::newRow("Estr: a refusal") << "Estr"
+                                     << "SLRDE"
+                                     << "ERROR";
+    QTest::newRow("Estr: a Superenalotto draw reply") << "Estr"
+                                                      << "SLRDE"
+                                                      << "1233112OK";
+    QTest::newRow("Estr: month 13") << "Estr"
+                                    << "SLRDE"
+                                    << "P1233113OK";
+    QTest::newRow("Estr: a reply cut short") << "Estr"
+                                             << "SLRDE"
+                                             << "P1231";
+    QTest::newRow("Supe: a late Lotto draw reply") << "Supe"
+                                                   << "SJR00E"
+                                                   << "P0321403OK";
+    QTest::newRow("Supe: a late version reply") << "Supe"
+                                                << "SJR00E"
+                                                << "V2016000001OK";
+    QTest::newRow("Supe: a late row acknowledgement") << "Supe"
+                                                      << "SJR00E"
+                                                      << "OK";
+    QTest::newRow("Supe: day 00") << "Supe"
+                                  << "SJR00E"
+                                  << "1230012OK";
+}
+
+// A panel far behind, so any draw it seemed to show would be written: a reply to the query
+// that is not of its form sends nothing more, closes the port and says why.
+void TestContentUpdaters::drawReplyNotUnderstood()
+{
+    QFETCH(QString, updater);
+    QFETCH(QString, query);
+    QFETCH(QString, reply);
+
+    Fixture f;
+    f.dbg.setText(DebugBox::rtfEstr, estrText("124", "2016/12/13"));
+    f.dbg.setText(DebugBox::rtfSupe,
+                  QString(DebugDefaults::supeText()).replace("Concorso:00", "Concorso:124"));
+    f.answer({{query, reply}});
+    const UpdateResult result = updater == "Estr" ? UpdateEstr(f.ctx, f.dbg.text(DebugBox::rtfEstr))
+                                                  : UpdateSupe(f.ctx, f.dbg.text(DebugBox::rtfSupe), "05");
+
+    QCOMPARE(f.link.commands(), QStringList{query});
+    QCOMPARE(f.log.text(), "Risposta del pannello non compresa: nessun dato inviato." + crlf);
+    QCOMPARE(result.outcome, UpdateOutcome::Failed);
+    QCOMPARE(result.reason, QStringLiteral("risposta del pannello non compresa"));
+    QVERIFY(!result.wrote);
+    QCOMPARE(f.link.opens, 1);
+    QCOMPARE(f.link.closes, 1);
+    QVERIFY(!f.link.open);
+    QVERIFY(f.dialogs.messages.isEmpty());
 }
 
 void TestContentUpdaters::nothingToDo_data()

@@ -162,6 +162,7 @@ private slots:
     void aRecordThatCannotBeWrittenIsAFailure();
     void aSecondQuibFindsThePortBusy();
     void listPortsSendsNothing();
+    void crossedRepliesAreNoAnswers();
     void commandLineWithoutAnUpdate_data();
     void commandLineWithoutAnUpdate();
 };
@@ -856,6 +857,55 @@ void TestUpdateCommand::listPortsSendsNothing()
              QStringLiteral("COM5   /nonexistent/odd?name  assente")); // one line, whatever the path
     QCOMPARE(panel.transcriptLines(), QStringList());
     QCOMPARE(run.err, QString());
+}
+
+// Every reply comes 800 ms late, past the 500 ms of an identification command: a late reply
+// lands after the next command was written. Identification still finds the panel (a crossed
+// reply of the right form carries the same number), but the draw query then gets the late
+// version reply. Which identification commands cross depends on a margin of some 50 ms, so the
+// identification part and the Superenalotto query are checked for what they may be, and the
+// rest exactly.
+void TestUpdateCommand::crossedRepliesAreNoAnswers()
+{
+    PanelOnCom3 rig({"--delay", "800"});
+    QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
+
+    const UpdateRun run = rig.quib.run();
+    QVERIFY(run.finished);
+    const QStringList sent = rig.panel.transcriptLines();
+    const QString trace = run.out + QStringLiteral("--- sent:\n") + sent.join(QLatin1Char('\n'));
+    QVERIFY2(run.exitCode == 1, qPrintable(trace));
+    QCOMPARE(run.err, QString());
+
+    const qsizetype query = sent.indexOf(QStringLiteral("SLRDE"));
+    QVERIFY2(query > 0, qPrintable(trace));
+    const QStringList identification{"SLPE", "SLRPRE", "SJPE", "SRPRE", "SPE", "SLVE", "SJVE"};
+    for (const QString &command : sent.mid(0, query))
+        QVERIFY2(identification.contains(command), qPrintable(trace));
+
+    // The Lotto query got a reply of another command: no history command, no draw row.
+    const QString misread = QStringLiteral("Risposta del pannello non compresa: nessun dato inviato.") + crlf;
+    QVERIFY2(run.out.contains(dataSent + misread + lateLine), qPrintable(trace));
+    QVERIFY2(!run.out.contains(QLatin1String("Concorso sul pannello Lotto")), qPrintable(trace));
+    QCOMPARE(sent.mid(query + 1, sampleLateRows().size()), sampleLateRows());
+
+    // The Superenalotto query, in the layout of the version that was read, either got its
+    // own reply (the panel's real draw, so the new one is stored) or another one (nothing).
+    // SJR01E comes from the Lotto section's version read late as the answer to "SJVE": of
+    // the right form, it cannot be told from an answer.
+    const QStringList supe = sent.mid(query + 1 + sampleLateRows().size());
+    QVERIFY2(!supe.isEmpty(), qPrintable(trace));
+    const QString supeQuery = supe.first();
+    QVERIFY2(supeQuery == QLatin1String("SJR00E") || supeQuery == QLatin1String("SJR01E"), qPrintable(trace));
+    if (supe.size() == 1) {
+        QCOMPARE(run.out.count(misread), 2);
+        QVERIFY2(!run.out.contains(QLatin1String("Concorso sul pannello Superenalotto")), qPrintable(trace));
+    } else {
+        const QString body = supeQuery == QLatin1String("SJR00E") ? supeBody2016 : supeBodyOld;
+        QCOMPARE(supe, (QStringList{supeQuery, "SJW N0 " + body, "SJWME"}));
+        QCOMPARE(run.out.count(misread), 1);
+        QVERIFY2(run.out.contains(lateLine + supeStored), qPrintable(trace));
+    }
 }
 
 void TestUpdateCommand::commandLineWithoutAnUpdate_data()

@@ -3,6 +3,7 @@
 #include "fake_panel_link.h"
 #include "test_seams.h"
 
+#include "panel_link/reply.h"
 #include "session/discovery.h"
 
 #include <QHash>
@@ -47,6 +48,10 @@ private slots:
     void scanThatFindsNothing();
     void panelNumberBounds_data();
     void panelNumberBounds();
+    void replyForms_data();
+    void replyForms();
+    void repliesOfAnotherFormAreNoAnswers_data();
+    void repliesOfAnotherFormAreNoAnswers();
     void simulatorTickedBetweenTwoCommands();
     void versions_data();
     void versions();
@@ -249,8 +254,8 @@ void TestDiscovery::scanTriesEveryPortInOrder()
     QCOMPARE(s.bar.progress, (QList<int>{1, 2, -1}));
 }
 
-// No port can be opened: 1 + 75 requests, port 15, letter empty, the number is the payload
-// of the last "NO_COM", and "AddrPanel" is not written.
+// No port can be opened: 1 + 75 requests, port 15, letter empty, no number ("NO_COM" is no
+// number reply), and "AddrPanel" is not written.
 void TestDiscovery::scanThatFindsNothing()
 {
     Seams s;
@@ -264,7 +269,7 @@ void TestDiscovery::scanThatFindsNothing()
     QVERIFY(s.link.sent.isEmpty());
     QCOMPARE(s.state.gbytComPort, quint8(15));
     QCOMPARE(s.state.gstrAddrPanel, QString());
-    QCOMPARE(s.state.gstrPanelNumber, QStringLiteral("O_C"));
+    QCOMPARE(s.state.gstrPanelNumber, QString());
     QCOMPARE(s.settings.value(SettingsKeys::AddrPanel), QStringLiteral("L"));
     QCOMPARE(s.bar.progress.size(), 16);
     QCOMPARE(s.bar.progress.last(), -1);
@@ -314,6 +319,126 @@ void TestDiscovery::panelNumberBounds()
     } else {
         QCOMPARE(s.link.commands().size(), 1 + 15 * 5); // the whole scan
         QCOMPARE(s.state.gbytComPort, quint8(15));
+    }
+}
+
+void TestDiscovery::replyForms_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QChar>("marker");
+    QTest::addColumn<QString>("payload");
+
+    const QChar number = u'P';
+    const QChar version = u'V';
+    QTest::newRow("a number reply gives its number") << "P0588000204OK" << number << "0588000204";
+    QTest::newRow("a short number reply gives its two digits") << "P05OK" << number << "05";
+    QTest::newRow("a version reply gives its version") << "V2016000001OK" << version << "2016000001";
+    QTest::newRow("a nine-character version is still a version") << "V200608023OK" << version << "200608023";
+    QTest::newRow("a version reply answers no number query") << "V2016000001OK" << number << "";
+    QTest::newRow("a number reply answers no version query") << "P0588000204OK" << version << "";
+    QTest::newRow("no reply gives nothing") << "" << number << "";
+    QTest::newRow("an unopenable port gives nothing") << "NO_COM" << number << "";
+    QTest::newRow("a refusal gives nothing") << "ERROR" << number << "";
+    QTest::newRow("a refusal inside the marker and OK gives nothing") << "PERROR0OK" << number << "";
+    QTest::newRow("a reply without OK gives nothing") << "P0588000204" << number << "";
+    QTest::newRow("ok in lower case gives nothing") << "P0588000204ok" << number << "";
+    QTest::newRow("the marker in lower case gives nothing") << "p0588000204OK" << number << "";
+    QTest::newRow("bytes before the marker give nothing") << "#P0588000204OK" << number << "";
+    QTest::newRow("a line end after the OK gives nothing") << "P0588000204OK\r\n" << number << "";
+    QTest::newRow("two replies in one read give nothing") << "P0588000204OKV2005092205OK" << number << "";
+}
+
+void TestDiscovery::replyForms()
+{
+    QFETCH(QString, reply);
+    QFETCH(QChar, marker);
+    QFETCH(QString, payload);
+    QCOMPARE(IdentificationPayload(reply, marker), payload);
+}
+
+void TestDiscovery::repliesOfAnotherFormAreNoAnswers_data()
+{
+    QTest::addColumn<bool>("simulator");
+    QTest::addColumn<QStringList>("replies"); // the panel's or the fields', "CMD=TEXT"
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("lottoVersion");
+    QTest::addColumn<QString>("supeVersion");
+
+    QTest::newRow("a version reply to SLPE is no number, so SLRPRE is asked")
+        << false
+        << QStringList{"SLPE=V2005092205OK", "SLRPRE=P0588000204OK", "SLVE=V2005092205OK",
+                       "SJVE=V2016000001OK"}
+        << QStringList{"SLPE", "SLRPRE", "SLVE", "SJVE"} << "L"
+        << "0588000204"
+        << "2005092205"
+        << "2016000001";
+    QTest::newRow("number replies to SLVE and SJVE are no versions, so SJVE is asked again")
+        << false << QStringList{"SLPE=P0588000204OK", "SLVE=P0588000204OK", "SJVE=P0321403OK"}
+        << QStringList{"SLPE", "SLVE", "SJVE", "SJVE"} << "L"
+        << "0588000204"
+        << ""
+        << "";
+    QTest::newRow("text after the OK makes no number, so the scan goes on")
+        << false << QStringList{"SLPE=P0588000204OKV2005092205OK", "SJPE=P0123456789OK", "SJVE=V2006060403OK"}
+        << QStringList{"SLPE", "SLRPRE", "SLPE", "SLRPRE", "SJPE", "SJVE"} << "J"
+        << "0123456789"
+        << ""
+        << "2006060403";
+    QTest::newRow("the simulator's fields are judged the same way")
+        << true
+        << QStringList{"SLPE=V2005092205OK", "SLRPRE=ERROR", "SJPE=P0123456789OK ", "SRPRE=OK",
+                       "SPE=P0300000009OK"}
+        << QStringList{"SLPE", "SLRPRE", "SLPE", "SLRPRE", "SJPE", "SRPRE", "SPE"} << ""
+        << "0300000009"
+        << ""
+        << "";
+}
+
+// Remembered letter "L" on COM3: a reply not of its command's form counts as no reply, and
+// the command's field still shows what came.
+void TestDiscovery::repliesOfAnotherFormAreNoAnswers()
+{
+    QFETCH(bool, simulator);
+    QFETCH(QStringList, replies);
+    QFETCH(QStringList, asked);
+    QFETCH(QString, letter);
+    QFETCH(QString, number);
+    QFETCH(QString, lottoVersion);
+    QFETCH(QString, supeVersion);
+
+    Seams s;
+    s.state.gstrAddrPanel = QStringLiteral("L");
+    s.state.gbytComPort = 3;
+    const QHash<QString, QString> texts = answers(replies);
+    if (simulator) {
+        s.dbg.setChecked(DebugOption::chkDbgEmulator, true);
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+            DebugBox box;
+            QVERIFY(DebugDefaults::replyBoxFor(it.key(), &box));
+            s.dbg.setText(box, it.value());
+        }
+    } else {
+        s.link.replyFor = [&texts](const QString &command) { return texts.value(command); };
+    }
+
+    Discovery discovery(s.ctx);
+    discovery.FindPanel();
+    QVERIFY(IsPanelNumber(s.state.gstrPanelNumber));
+    discovery.CompletePanelIdentity();
+
+    QCOMPARE(s.dbg.asked, asked);
+    QCOMPARE(s.link.commands(), simulator ? QStringList() : asked);
+    QCOMPARE(s.state.gstrAddrPanel, letter);
+    QCOMPARE(s.state.gstrPanelNumber, number);
+    QCOMPARE(s.state.gstrRunKind, number.left(2));
+    QCOMPARE(s.state.gstrLottoVersion, lottoVersion);
+    QCOMPARE(s.state.gstrSupeVersion, supeVersion);
+    for (const QString &command : asked) {
+        DebugBox box;
+        QVERIFY(DebugDefaults::replyBoxFor(command, &box));
+        QCOMPARE(s.dbg.text(box), texts.value(command));
     }
 }
 
