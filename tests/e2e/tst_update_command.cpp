@@ -888,6 +888,11 @@ void TestUpdateCommand::crossedRepliesAreNoAnswers()
     QVERIFY2(run.out.contains(dataSent + misread + lateLine), qPrintable(trace));
     QVERIFY2(!run.out.contains(QLatin1String("Concorso sul pannello Lotto")), qPrintable(trace));
     QCOMPARE(sent.mid(query + 1, sampleLateRows().size()), sampleLateRows());
+    const QStringList log = run.out.split(crlf);
+    QVERIFY2(log.value(log.size() - 2)
+                 .startsWith(
+                     QStringLiteral("Aggiornamento incompleto: Lotto (risposta del pannello non compresa)")),
+             qPrintable(trace));
 
     // The Superenalotto query, in the layout of the version that was read, either got its
     // own reply (the panel's real draw, so the new one is stored) or another one (nothing).
