@@ -88,6 +88,15 @@ const QString supeBodyOld =
 // Both draws one behind the sample data (33), so everything is stored and written.
 const QStringList behind = {"--lotto-draw", "032/14/03", "--supe-draw", "032/14/03"};
 
+// The log of a kind 05 session whose three downloads all failed for the same reason.
+QString noDataArrived(const QString &reason)
+{
+    return sessionStart + lines({"connessione ad internet non presente...",
+                                 QStringLiteral("Aggiornamento incompleto: Lotto (%1), ritardatari (%1), "
+                                                "Superenalotto (%1).")
+                                     .arg(reason)});
+}
+
 // A panel under "L" on the remembered COM3, and the sample data service.
 struct PanelOnCom3
 {
@@ -321,12 +330,7 @@ void TestUpdateCommand::serviceDown()
 
     const UpdateRun run = rig.quib.run();
     QVERIFY(run.finished);
-    const QString refused = QStringLiteral("errore 1: Connection refused");
-    QCOMPARE(run.out,
-             sessionStart + lines({"connessione ad internet non presente...",
-                                   QStringLiteral("Aggiornamento incompleto: Lotto (%1), ritardatari (%1), "
-                                                  "Superenalotto (%1).")
-                                       .arg(refused)}));
+    QCOMPARE(run.out, noDataArrived(QStringLiteral("errore 1: Connection refused")));
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(rig.panel.transcriptLines(), QStringList({"SLPE", "SLVE", "SJVE"}));
 }
@@ -342,12 +346,7 @@ void TestUpdateCommand::serviceWithAnEndlessHeader()
     const UpdateRun run = rig.quib.run(deadlineMs + 10000);
     QVERIFY2(run.finished, qPrintable(QStringLiteral("still running after %1 ms").arg(run.wallMs)));
     QVERIFY2(run.cpuSeconds < 5, qPrintable(QStringLiteral("%1 s of CPU").arg(run.cpuSeconds)));
-    const QString bound = QStringLiteral("errore 399: Reply header larger than 65536 bytes");
-    QCOMPARE(run.out,
-             sessionStart + lines({"connessione ad internet non presente...",
-                                   QStringLiteral("Aggiornamento incompleto: Lotto (%1), ritardatari (%1), "
-                                                  "Superenalotto (%1).")
-                                       .arg(bound)}));
+    QCOMPARE(run.out, noDataArrived(QStringLiteral("errore 399: Reply header larger than 65536 bytes")));
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(rig.panel.transcriptLines(), QStringList({"SLPE", "SLVE", "SJVE"}));
     // Each request went out and failed on its own, all in the same words: told once.
@@ -371,12 +370,7 @@ void TestUpdateCommand::aSilentServiceHoldsTheRunForOneBudget()
     QVERIFY2(run.wallMs < budgetMs + 5000, qPrintable(QStringLiteral("%1 ms").arg(run.wallMs)));
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err, QStringLiteral("Quib: errore (4 : Operation timed out after 60 s)\n"));
-    const QString late = QStringLiteral("errore 4: Operation timed out after 60 s");
-    QCOMPARE(run.out,
-             sessionStart + lines({"connessione ad internet non presente...",
-                                   QStringLiteral("Aggiornamento incompleto: Lotto (%1), ritardatari (%1), "
-                                                  "Superenalotto (%1).")
-                                       .arg(late)}));
+    QCOMPARE(run.out, noDataArrived(QStringLiteral("errore 4: Operation timed out after 60 s")));
     QCOMPARE(rig.service.logLines(), requests({"Estr"}, "0588000204"));
     QCOMPARE(rig.panel.transcriptLines(), QStringList({"SLPE", "SLVE", "SJVE"}));
 }
