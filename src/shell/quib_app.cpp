@@ -3,6 +3,7 @@
 #include "session/session_parts.h"
 #include "shell/main_window.h"
 #include "shell/start_up.h"
+#include "shell/windows_session_end.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -37,5 +38,8 @@ void QuibApp::StartUp()
     });
     // A signal closes the program as the window's close box does.
     QObject::connect(&m_signals, &SignalWatcher::terminationRequested, &window, &QWidget::close);
+    // So does the end of the user's Windows session while an update runs, which it holds meanwhile.
+    holdSessionEndWhileUpdating(
+        window, [this] { return m_session->session.isRunning(); }, [&window] { window.close(); });
     window.show();
 }
