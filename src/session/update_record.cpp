@@ -68,8 +68,9 @@ bool startUpdateRecord(SettingsStore &settings, const QDateTime &when, qint64 pi
     raw.setValue(group + QStringLiteral("Ok"), QStringLiteral("0"));
     raw.setValue(group + QStringLiteral("Result"), inProgressText);
     raw.setValue(group + QStringLiteral("Pid"), QString::number(pid));
+    // Emptied rather than removed: removing a value the registry does not hold is an error.
     for (const char *key : {"Panel", "Written", "Skipped", "Incomplete"})
-        raw.remove(group + QLatin1String(key));
+        raw.setValue(group + QLatin1String(key), QString());
     return synced(raw);
 }
 
