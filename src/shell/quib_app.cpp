@@ -40,6 +40,7 @@ void QuibApp::StartUp()
     QObject::connect(&m_signals, &SignalWatcher::terminationRequested, &window, &QWidget::close);
     // So does the end of the user's Windows session while an update runs, which it holds meanwhile.
     holdSessionEndWhileUpdating(
-        window, [this] { return m_session->session.isRunning(); }, [&window] { window.close(); });
+        window, [this] { return m_session && m_session->session.isRunning(); },
+        [&window] { window.close(); });
     window.show();
 }

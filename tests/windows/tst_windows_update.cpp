@@ -2,7 +2,8 @@
 // and the data service on 127.0.0.1, next to the Linux build's `quib --update` on the same
 // data: the panel must receive the same bytes, the service the same requests, standard
 // output must be the same progress log byte for byte, and the settings must land in the
-// registry.
+// registry. Ctrl+C in the middle of the draw rows ends both the same way: the draw finished,
+// nothing after it.
 //
 // Wine 8 never completes the overlapped WaitCommEvent that Qt's Windows serial backend waits
 // for, so stock Qt SerialPort never reads a reply under Wine (real Windows is fine). This
@@ -15,8 +16,20 @@
 #include "wine_rig.h"
 
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
+
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstring>
+#include <memory>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 // Both draws one behind the sample data, so every part is stored and written.
@@ -39,6 +52,66 @@ QByteArray fileBytes(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// A pseudo-terminal whose slave becomes a child's controlling terminal and standard input,
+// as a terminal window's is for the shell; what is written to it is discarded.
+class Terminal
+{
+public:
+    Terminal()
+    {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) {
+            close();
+            return;
+        }
+        m_slave = QByteArray(::ptsname(m_master));
+        m_drain = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Read);
+        QObject::connect(m_drain.get(), &QSocketNotifier::activated, m_drain.get(), [this] {
+            char buffer[1024];
+            if (::read(m_master, buffer, sizeof buffer) <= 0)
+                m_drain->setEnabled(false);
+        });
+    }
+    ~Terminal()
+    {
+        m_drain.reset();
+        close();
+    }
+    Terminal(const Terminal &) = delete;
+    Terminal &operator=(const Terminal &) = delete;
+
+    bool isOpen() const { return m_master >= 0; }
+    // In the child, before exec: a session of its own, with the terminal as its first open.
+    void becomeControllingInput() const
+    {
+        ::setsid();
+        const int fd = ::open(m_slave.constData(), O_RDWR);
+        if (fd >= 0)
+            ::dup2(fd, STDIN_FILENO);
+    }
+    bool type(const char *keys) { return ::write(m_master, keys, std::strlen(keys)) > 0; }
+
+private:
+    void close()
+    {
+        if (m_master >= 0)
+            ::close(m_master);
+        m_master = -1;
+    }
+
+    int m_master = -1;
+    QByteArray m_slave;
+    std::unique_ptr<QSocketNotifier> m_drain;
+};
+
+// The progress log has reached the third acknowledged row of the draw.
+bool inTheDrawRows(const QString &out)
+{
+    const QString rowsLine = QStringLiteral("invio estrazione attuale in corso ");
+    const qsizetype at = out.indexOf(rowsLine);
+    return at >= 0 && out.mid(at + rowsLine.size()).count(QLatin1Char('.')) >= 3;
+}
 } // namespace
 
 class TestWindowsUpdate : public QObject
@@ -47,11 +120,17 @@ class TestWindowsUpdate : public QObject
 private slots:
     void initTestCase();
     void wholeUpdateMatchesTheLinuxBuild();
+    void ctrlCLetsTheDrawInFlightFinish();
 
 private:
+    // COM1 is the panel, the other ports have nothing; the service is ServiceBase; no other
+    // settings.
+    bool setUp(const EmulatorFixture &panel, const DataServiceFixture &service, QString *error);
+
     std::unique_ptr<WineRig> m_wine;
     QTemporaryDir m_app;
     QString m_preload;
+    QString m_consoleParent;
 };
 
 void TestWindowsUpdate::initTestCase()
@@ -75,8 +154,29 @@ void TestWindowsUpdate::initTestCase()
         buildKitHelper("cc", {"-shared", "-fPIC", "-O2", WineRig::kit() + "/wine-pty-modem.c", "-ldl"},
                        m_app.filePath("wine-pty-modem.so"), &error);
     QVERIFY2(!m_preload.isEmpty(), qPrintable(error));
+    m_consoleParent =
+        buildKitHelper("x86_64-w64-mingw32-g++-posix",
+                       {"-municode", "-static", "-O2", QUIB_SOURCE_DIR "/tests/windows/console_parent.cpp"},
+                       m_app.filePath("console-parent.exe"), &error);
+    QVERIFY2(!m_consoleParent.isEmpty(), qPrintable(error));
     m_wine = std::make_unique<WineRig>();
     QVERIFY2(m_wine->boot(&error), qPrintable(error));
+}
+
+bool TestWindowsUpdate::setUp(const EmulatorFixture &panel, const DataServiceFixture &service, QString *error)
+{
+    const QString ports = QStringLiteral("HKLM\\Software\\Wine\\Ports");
+    if (!m_wine->reg({"add", ports, "/v", "COM1", "/d", panel.slavePath(), "/f"}, error))
+        return false;
+    for (int n = 2; n <= 15; ++n) {
+        const QString absent = m_app.filePath(QStringLiteral("absent-COM%1").arg(n));
+        if (!m_wine->reg({"add", ports, "/v", QStringLiteral("COM%1").arg(n), "/d", absent, "/f"}, error))
+            return false;
+    }
+    m_wine->stopServer(); // the port map is read when the server starts
+    m_wine->reg({"delete", "HKCU\\Software\\Quib\\Quib", "/f"}); // what a run before left, if any
+    const QString key = QStringLiteral("HKCU\\Software\\Quib\\Quib\\Settings");
+    return m_wine->reg({"add", key, "/v", "ServiceBase", "/d", service.base(), "/f"}, error);
 }
 
 void TestWindowsUpdate::wholeUpdateMatchesTheLinuxBuild()
@@ -99,19 +199,7 @@ void TestWindowsUpdate::wholeUpdateMatchesTheLinuxBuild()
     QVERIFY2(windowsPanel.isReady() && windowsService.isReady(),
              qPrintable(windowsPanel.errorText() + windowsService.errorText()));
     QString error;
-    const QString ports = QStringLiteral("HKLM\\Software\\Wine\\Ports");
-    QVERIFY2(m_wine->reg({"add", ports, "/v", "COM1", "/d", windowsPanel.slavePath(), "/f"}, &error),
-             qPrintable(error));
-    for (int n = 2; n <= 15; ++n) {
-        const QString absent = m_app.filePath(QStringLiteral("absent-COM%1").arg(n));
-        QVERIFY2(
-            m_wine->reg({"add", ports, "/v", QStringLiteral("COM%1").arg(n), "/d", absent, "/f"}, &error),
-            qPrintable(error));
-    }
-    m_wine->stopServer(); // the port map is read when the server starts
-    const QString key = QStringLiteral("HKCU\\Software\\Quib\\Quib\\Settings");
-    QVERIFY2(m_wine->reg({"add", key, "/v", "ServiceBase", "/d", windowsService.base(), "/f"}, &error),
-             qPrintable(error));
+    QVERIFY2(setUp(windowsPanel, windowsService, &error), qPrintable(error));
 
     QProcessEnvironment preload;
     preload.insert("LD_PRELOAD", m_preload);
@@ -140,6 +228,90 @@ void TestWindowsUpdate::wholeUpdateMatchesTheLinuxBuild()
     QDirIterator files(m_wine->driveC(), {"*.ini", "*.conf"}, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext())
         QVERIFY2(!files.next().contains("Quib"), qPrintable(files.filePath()));
+}
+
+// Ctrl+C typed in the console that quib.exe runs in: Wine's console hands it to the program's
+// console control handlers as CTRL_C_EVENT, on a thread of its own. (Wine attaches a GUI
+// program to the console of the program that starts it; Windows only when quib.exe attaches
+// itself, for a standard handle that is not redirected.)
+void TestWindowsUpdate::ctrlCLetsTheDrawInFlightFinish()
+{
+    // Slower replies, so Ctrl+C lands while the draw rows go out. (Under the rig, replies
+    // 150 ms late often go unanswered: "riga N senza risposta dal pannello".)
+    const QStringList slow = behind + QStringList{"--delay", "50"};
+    EmulatorFixture linuxPanel(slow);
+    DataServiceFixture linuxService;
+    QVERIFY2(linuxPanel.isReady() && linuxService.isReady(),
+             qPrintable(linuxPanel.errorText() + linuxService.errorText()));
+    UpdateCommand linuxQuib;
+    linuxQuib.settings = {{"Settings/ServiceBase", linuxService.base()}};
+    linuxQuib.ports[1] = linuxPanel.slavePath();
+    bool linuxStopped = false;
+    const UpdateRun linuxRun = linuxQuib.run(240000, [&](const QString &out) {
+        if (!linuxStopped && inTheDrawRows(out)) {
+            ::kill(pid_t(linuxQuib.pid()), SIGINT);
+            linuxStopped = true;
+        }
+    });
+    QVERIFY(linuxStopped && linuxRun.finished);
+    QCOMPARE(linuxRun.exitCode, 128 + SIGINT);
+
+    EmulatorFixture windowsPanel(slow);
+    DataServiceFixture windowsService;
+    QVERIFY2(windowsPanel.isReady() && windowsService.isReady(),
+             qPrintable(windowsPanel.errorText() + windowsService.errorText()));
+    QString error;
+    QVERIFY2(setUp(windowsPanel, windowsService, &error), qPrintable(error));
+    const QString record = QStringLiteral("HKCU\\Software\\Quib\\Quib\\LastUpdate");
+
+    // A terminal for the console: quib.exe runs in it below console-parent.exe, as below a
+    // shell, with its output to pipes; Ctrl+C is typed on the terminal.
+    Terminal terminal;
+    QVERIFY2(terminal.isOpen(), "no pseudo-terminal");
+    QProcessEnvironment preload;
+    preload.insert("LD_PRELOAD", m_preload);
+    QProcess quib;
+    quib.setChildProcessModifier([&terminal] { terminal.becomeControllingInput(); });
+    QByteArray out;
+    bool stopped = false;
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(&quib, &QProcess::finished, &loop, &QEventLoop::quit);
+    connect(&quib, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    connect(&quib, &QProcess::readyReadStandardOutput, &loop, [&] {
+        out += quib.readAllStandardOutput();
+        if (!stopped && inTheDrawRows(QString::fromUtf8(out)))
+            stopped = terminal.type("\x03");
+    });
+    m_wine->start(
+        quib, "wine",
+        {WineRig::windowsPath(m_consoleParent), WineRig::windowsPath(m_app.filePath("quib.exe")), "--update"},
+        preload);
+    deadline.start(120000);
+    loop.exec();
+    const bool finished = quib.state() == QProcess::NotRunning;
+    if (!finished) {
+        quib.kill();
+        quib.waitForFinished(5000);
+    }
+    out += quib.readAllStandardOutput();
+    const QStringList transcript = windowsPanel.transcriptLines();
+    QVERIFY2(stopped && finished,
+             qPrintable(QString::fromUtf8(out) + QLatin1Char('|') + transcript.join('|')));
+    QCOMPARE(quib.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(quib.exitCode(), 128 + SIGINT);
+
+    // The draw went out to its end row, and nothing after it.
+    QCOMPARE(transcript.value(transcript.size() - 1), QStringLiteral("SLWY00E"));
+    QCOMPARE(fileBytes(windowsPanel.transcriptPath()), fileBytes(linuxPanel.transcriptPath()));
+    QVERIFY2(out.contains("Aggiornamento interrotto.\r\n"), out.constData());
+    QCOMPARE(out, linuxRun.out.toUtf8());
+    QCOMPARE(QString::fromUtf8(quib.readAllStandardError()), linuxRun.err);
+    QCOMPARE(linuxQuib.storedSetting("LastUpdate/Result"), QStringLiteral("interrotto"));
+    const QString stored = m_wine->regQuery({record, "/v", "Result"});
+    QVERIFY2(stored.contains(QRegularExpression("Result\\s+REG_SZ\\s+interrotto\\s")), qPrintable(stored));
 }
 
 QTEST_MAIN(TestWindowsUpdate)

@@ -84,11 +84,7 @@ public:
                 const QProcessEnvironment &extra = {})
     {
         QProcess process;
-        QProcessEnvironment env = m_env;
-        for (const QString &key : extra.keys())
-            env.insert(key, extra.value(key));
-        process.setProcessEnvironment(env);
-        process.start(program, args);
+        start(process, program, args, extra);
         WineRun result;
         result.finished = process.waitForFinished(timeoutMs);
         if (!result.finished) {
@@ -99,6 +95,18 @@ public:
         result.out = process.readAllStandardOutput();
         result.err = process.readAllStandardError();
         return result;
+    }
+
+    // Starts a program in the prefix and returns at once; processId() is the Windows program's
+    // own Unix process when program is "wine".
+    void start(QProcess &process, const QString &program, const QStringList &args,
+               const QProcessEnvironment &extra = {})
+    {
+        QProcessEnvironment env = m_env;
+        for (const QString &key : extra.keys())
+            env.insert(key, extra.value(key));
+        process.setProcessEnvironment(env);
+        process.start(program, args);
     }
 
     // A Unix path as a Windows program sees it (Wine's Z: drive is /).
