@@ -17,12 +17,20 @@ if(TARGET quib)
   set_target_properties(quib_console PROPERTIES OUTPUT_NAME quib SUFFIX .com
                         RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:quib>)
   target_link_options(quib_console PRIVATE -municode -static)
+  set(QUIB_FILE_DESCRIPTION "Quib (console)")
+  set(QUIB_FILE_NAME quib.com)
+  configure_file(${_win}/version.rc.in ${PROJECT_BINARY_DIR}/packaging-windows/quib_console.rc @ONLY)
+  target_sources(quib_console PRIVATE ${PROJECT_BINARY_DIR}/packaging-windows/quib_console.rc)
   install(TARGETS quib_console RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # The setup's Uninstall.exe, which waits for the uninstall; only the setup holds it.
   add_executable(quib_uninstall_wait WIN32 ${_win}/uninstall_wait.cpp)
   set_target_properties(quib_uninstall_wait PROPERTIES OUTPUT_NAME Uninstall
                         RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/packaging-windows)
   target_link_options(quib_uninstall_wait PRIVATE -municode -static -s)
+  set(QUIB_FILE_DESCRIPTION "Quib uninstall")
+  set(QUIB_FILE_NAME Uninstall.exe)
+  configure_file(${_win}/version.rc.in ${PROJECT_BINARY_DIR}/packaging-windows/uninstall.rc @ONLY)
+  target_sources(quib_uninstall_wait PRIVATE ${PROJECT_BINARY_DIR}/packaging-windows/uninstall.rc)
 
   # In both packages: the licences, the notices of what ships beside quib.exe, a short README.
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
