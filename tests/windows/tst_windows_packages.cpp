@@ -217,6 +217,7 @@ private slots:
     void programsDescribeThemselves_data();
     void programsDescribeThemselves();
     void upgradeReinstallRefuseUninstall();
+    void consoleTwinWritesTextToAConsoleAsText();
 
 private:
     QString package(const QString &version, const QString &suffix) const
@@ -414,6 +415,43 @@ void TestWindowsPackages::upgradeReinstallRefuseUninstall()
     wrong = wrongEntry(wine, QStringLiteral(QUIB_VERSION));
     QCOMPARE(wrong, QStringLiteral("uninstall entries: "));
     QVERIFY(settingKept());
+}
+
+// quib.exe writes UTF-8; a console shows bytes in its own code page ("NÂ°033"). quib.com
+// hands a console what quib.exe writes as text, and a pipe the bytes. A stand-in quib.exe
+// beside it writes the text; Wine's console on a pty shows what reached it as UTF-8.
+void TestWindowsPackages::consoleTwinWritesTextToAConsoleAsText()
+{
+    const QString folder = m_work.filePath(QStringLiteral("twin"));
+    QVERIFY(QDir().mkpath(folder));
+    QString error;
+    QVERIFY2(
+        !buildKitHelper(QStringLiteral("x86_64-w64-mingw32-g++-posix"),
+                        {"-static", "-mwindows", "-O2", QUIB_SOURCE_DIR "/tests/windows/utf8_writer.cpp"},
+                        folder + QStringLiteral("/quib.exe"), &error)
+             .isEmpty(),
+        qPrintable(error));
+    QVERIFY(QFile::copy(WineRig::windowsBuild() + QStringLiteral("/quib.com"),
+                        folder + QStringLiteral("/quib.com")));
+    const QByteArray text = QStringLiteral("N°033 è già").toUtf8();
+    WineRig wine;
+    QVERIFY2(wine.boot(&error), qPrintable(error));
+    const QString twin = WineRig::windowsPath(folder + QStringLiteral("/quib.com"));
+
+    const WineRun piped = wine.wine({twin}, 60000);
+    QCOMPARE(piped.exitCode, 7);
+    QCOMPARE(piped.out, text + "\r\n");
+
+    // script(1) gives wine a terminal, so quib.com's standard output is a console.
+    QProcessEnvironment utf8;
+    utf8.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    const WineRun console =
+        wine.run(QStringLiteral("script"), {"-qec", "wine '" + twin + "'", "/dev/null"}, 60000, utf8);
+    QCOMPARE(console.exitCode, 7);
+    // The console draws with escape sequences of its own between the characters.
+    static const QRegularExpression escapes(QStringLiteral("\x1b\\[[0-9;?]*[A-Za-z]"));
+    const QString visible = QString::fromUtf8(console.out).remove(escapes);
+    QVERIFY2(visible.contains(QString::fromUtf8(text)), qPrintable(visible));
 }
 
 QTEST_MAIN(TestWindowsPackages)
