@@ -370,6 +370,12 @@ void TestWindowsPackages::upgradeReinstallRefuseUninstall()
         QCOMPARE(onPath(), !options.isEmpty());
     }
 
+    // The uninstaller that NSIS wrote says what it belongs to, as the setup does.
+    const QByteArray uninstaller =
+        readResource(folder + QStringLiteral("/uninstall/quib-uninstall.exe")).text;
+    QVERIFY(uninstaller.contains("VALUE \"ProductName\", \"Quib\""));
+    QVERIFY(uninstaller.contains("VALUE \"FileVersion\", \"" QUIB_VERSION "\""));
+
     // The Start-menu folder: Quib, the scheduled update on and off, the uninstaller.
     QString menu;
     QDirIterator links(wine.driveC(), {"Quib.lnk"}, QDir::Files, QDirIterator::Subdirectories);
