@@ -151,21 +151,21 @@ void HttpGet::onProxyConnected()
     m_socket->write(request + "\r\n");
 }
 
-// True once the tunnel stands or the request has failed.
-bool HttpGet::readTunnelReply()
+// Until the tunnel stands, the proxy's answer is read here; the TLS handshake follows it.
+void HttpGet::readTunnelReply()
 {
     m_in += m_socket->readAll();
     switch (m_tunnel->take(m_in)) {
     case TunnelReply::State::Partial:
-        return false;
+        return;
     case TunnelReply::State::TooLarge:
         fail(UnknownProxy, QStringLiteral("Reply of proxy %1 larger than %2 bytes")
                                .arg(m_route.where())
                                .arg(MaxHeaderBytes));
-        return true;
+        return;
     case TunnelReply::State::Invalid:
         fail(UnknownProxy, QStringLiteral("Invalid reply from proxy %1").arg(m_route.where()));
-        return true;
+        return;
     case TunnelReply::State::Refused:
         if (m_tunnel->status() == 407)
             fail(ProxyAuthenticationRequired, proxyWantsCredentials(m_route));
@@ -174,20 +174,19 @@ bool HttpGet::readTunnelReply()
                                              .arg(m_route.where(), QString::fromLatin1(authorityForm(m_url)))
                                              .arg(m_tunnel->status())
                                              .arg(m_tunnel->reason()));
-        return true;
+        return;
     case TunnelReply::State::Established:
         break;
     }
     m_tunnel.reset();
     if (!m_in.isEmpty()) { // the origin speaks only after our TLS hello
         fail(UnknownProxy, QStringLiteral("Invalid reply from proxy %1").arg(m_route.where()));
-        return true;
+        return;
     }
     // The certificate is checked against the origin, and SNI names it, never the proxy.
     auto *ssl = static_cast<QSslSocket *>(m_socket);
     ssl->setPeerVerifyName(m_url.host());
     ssl->startClientEncryption();
-    return true;
 }
 
 // A socket failure on the way to a proxy, told as the proxy's; false when it is not one.

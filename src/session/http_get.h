@@ -59,7 +59,7 @@ private:
 
     void onConnected();
     void onProxyConnected();
-    bool readTunnelReply();
+    void readTunnelReply();
     bool proxyFailure();
     void checkProxyReply();
     void onReadyRead();

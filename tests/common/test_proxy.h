@@ -34,6 +34,8 @@ public:
     QList<QByteArray> authorizations() const { return m_auth; }
     // The Proxy-Authorization fields that went on to an upstream (should be none).
     int leakedAuthorizations() const { return m_leaked; }
+    // The server name (SNI) of each TLS hello sent through a tunnel; empty where none was given.
+    QList<QByteArray> tlsServerNames() const { return m_names; }
     QString address() const { return QStringLiteral("127.0.0.1:%1").arg(serverPort()); }
 
 protected:
@@ -125,10 +127,19 @@ private:
             }
         });
         connect(upstream, &QTcpSocket::readyRead, client, [=] { client->write(upstream->readAll()); });
+        auto *hello = new Head(upstream); // the first bytes of a tunnel, for the name in them
         connect(client, &QTcpSocket::readyRead, upstream, [=, this] {
             const QByteArray bytes = client->readAll();
             if (bytes.toLower().contains("proxy-authorization"))
                 ++m_leaked;
+            if (tunnel && !hello->piped) {
+                hello->bytes += bytes;
+                const QByteArray name = serverName(hello->bytes);
+                if (!name.isNull()) {
+                    m_names << name;
+                    hello->piped = true;
+                }
+            }
             upstream->write(bytes);
         });
         connect(upstream, &QTcpSocket::disconnected, client, [=, this] {
@@ -145,6 +156,28 @@ private:
         upstream->connectToHost(QHostAddress::LocalHost, port);
     }
 
+    // The server_name of a whole TLS ClientHello record; null while the record is not all there.
+    static QByteArray serverName(const QByteArray &record)
+    {
+        const auto at = [&record](qsizetype i) { return i < record.size() ? int(uchar(record[i])) : -1; };
+        const auto u16 = [&at](qsizetype i) { return at(i) * 256 + at(i + 1); };
+        if (record.size() < 5 || record.size() < 5 + u16(3))
+            return {};
+        if (at(0) != 0x16 || at(5) != 0x01)
+            return QByteArray("");
+        qsizetype i = 5 + 4 + 2 + 32; // handshake header, version, random
+        i += 1 + at(i);               // session id
+        i += 2 + u16(i);              // cipher suites
+        i += 1 + at(i);               // compression methods
+        const qsizetype end = i + 2 + u16(i);
+        for (i += 2; i + 4 <= end && i + 4 <= record.size(); i += 4 + u16(i + 2)) {
+            if (u16(i) == 0 && at(i + 6) == 0) // server_name, host_name
+                return record.mid(i + 9, u16(i + 7));
+        }
+        return QByteArray("");
+    }
+
+    QList<QByteArray> m_names;
     QList<QByteArray> m_lines;
     QList<QByteArray> m_auth;
     int m_leaked = 0;

@@ -176,6 +176,7 @@ void TestHttpProxy::httpsGoesThroughConnectToTheOrigin()
     QVERIFY2(result.ok, qPrintable(fetch.responseText()));
     QCOMPARE(result.body, sample(QStringLiteral("Estr.txt")));
     QCOMPARE(proxy.requestLines(), QList<QByteArray>{"CONNECT quib-data.test:443 HTTP/1.1"});
+    QCOMPARE(proxy.tlsServerNames(), QList<QByteArray>{"quib-data.test"}); // SNI names the origin
     QCOMPARE(front.handshakes(), 1);
     QCOMPARE(service.logLines(), QStringList{QStringLiteral("GET %1 HTTP/1.1").arg(path)});
 }
