@@ -65,8 +65,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("quib"));
     QCoreApplication::setApplicationVersion(ProgramState::versionText());
     // Each request takes its proxy as the system says: the environment on Linux, the
-    // system settings on Windows.
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    // system settings on Windows. Qt's default already, where it was built so.
+    if (!QNetworkProxyFactory::usesSystemConfiguration())
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
 
     const CommandLine line = parseCommandLine(argumentList(argc, argv));
     switch (line.mode) {
