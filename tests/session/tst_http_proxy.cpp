@@ -132,6 +132,7 @@ private slots:
     void credentials();
     void connectRefusedNamesTheProxy();
     void proxyDownNamesTheProxy();
+    void socks5CarriesTheRequest_data();
     void socks5CarriesTheRequest();
     void systemConfiguration_data();
     void systemConfiguration();
@@ -273,19 +274,33 @@ void TestHttpProxy::proxyDownNamesTheProxy()
     QCOMPARE(fetch.responseText(), QStringLiteral("Connection to proxy 127.0.0.1:%1 refused").arg(idle));
 }
 
+void TestHttpProxy::socks5CarriesTheRequest_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::newRow("plain HTTP") << "http";
+    QTest::newRow("HTTPS, checked against the origin") << "https";
+}
+
 void TestHttpProxy::socks5CarriesTheRequest()
 {
+    QFETCH(QString, scheme);
+    const bool tls = scheme == QLatin1String("https");
+    if (tls && !tlsTestable())
+        QSKIP("no TLS server here");
     DataServiceFixture service;
     QVERIFY2(service.isReady(), qPrintable(service.errorText()));
-    Socks5Server socks(service.port());
+    TlsFront front(QStringLiteral("good.pem"), service.port());
+    QVERIFY2(front.isReady(), qPrintable(front.errorText()));
+    Socks5Server socks(tls ? front.port() : service.port());
     useProxy(QNetworkProxy::Socks5Proxy, socks.serverPort());
 
     WebFetch fetch;
     const FetchResult result =
-        fetch.get(QUrl(QStringLiteral("http://%1%2").arg(origin, path)), WebFetch::TextLimit);
+        fetch.get(QUrl(scheme + QStringLiteral("://") + origin + path), WebFetch::TextLimit);
     QVERIFY2(result.ok, qPrintable(fetch.responseText()));
     QCOMPARE(result.body, sample(QStringLiteral("Estr.txt")));
-    QCOMPARE(socks.targets, QList<QByteArray>{"quib-data.test:80"});
+    QCOMPARE(socks.targets, QList<QByteArray>{tls ? "quib-data.test:443" : "quib-data.test:80"});
+    QCOMPARE(front.handshakes(), tls ? 1 : 0);
     // Origin form: to the server behind SOCKS the request is a direct one.
     QCOMPARE(service.logLines(), QStringList{QStringLiteral("GET %1 HTTP/1.1").arg(path)});
 }
