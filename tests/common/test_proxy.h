@@ -23,6 +23,12 @@ class TestProxy : public QTcpServer
 {
 public:
     TestProxy() { listen(QHostAddress::LocalHost); }
+    // Sockets that go with the server run none of the slots above on their way out.
+    ~TestProxy() override
+    {
+        for (QTcpSocket *socket : findChildren<QTcpSocket *>())
+            socket->disconnect();
+    }
 
     quint16 httpUpstream = 0; // where plain requests go
     quint16 tlsUpstream = 0;  // where CONNECT tunnels go
@@ -115,7 +121,9 @@ private:
     // Bytes both ways until either end closes; toUpstream goes first, toClient once connected.
     void pipe(QTcpSocket *client, quint16 port, const QByteArray &first, const QByteArray &rest, bool tunnel)
     {
-        auto *upstream = new QTcpSocket(client);
+        // Not the client's child: its end must not run slots of a client half destroyed.
+        auto *upstream = new QTcpSocket(this);
+        connect(client, &QObject::destroyed, upstream, &QObject::deleteLater);
         upstream->setProxy(QNetworkProxy::NoProxy);
         const QPointer<QTcpSocket> c(client);
         connect(upstream, &QTcpSocket::connected, client, [=, this] {

@@ -53,6 +53,12 @@ public:
             m_error = errorString();
     }
 
+    ~TlsFront() override
+    {
+        for (QTcpSocket *socket : findChildren<QTcpSocket *>())
+            socket->disconnect(); // none of the slots below on their way out
+    }
+
     bool isReady() const { return m_error.isEmpty(); }
     QString errorText() const { return m_error; }
     quint16 port() const { return serverPort(); }
@@ -73,7 +79,9 @@ protected:
         connect(client, &QSslSocket::errorOccurred, client, [client] { client->disconnectFromHost(); });
         connect(client, &QSslSocket::encrypted, client, [this, client] {
             ++m_handshakes;
-            auto *upstream = new QTcpSocket(client);
+            // Not the client's child: its end must not run slots of a client half destroyed.
+            auto *upstream = new QTcpSocket(this);
+            connect(client, &QObject::destroyed, upstream, &QObject::deleteLater);
             upstream->setProxy(QNetworkProxy::NoProxy);
             const QPointer<QSslSocket> c(client);
             connect(upstream, &QTcpSocket::connected, client,

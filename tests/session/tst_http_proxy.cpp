@@ -52,6 +52,11 @@ class Socks5Server : public QTcpServer
 {
 public:
     explicit Socks5Server(quint16 upstream) : m_upstream(upstream) { listen(QHostAddress::LocalHost); }
+    ~Socks5Server() override
+    {
+        for (QTcpSocket *socket : findChildren<QTcpSocket *>())
+            socket->disconnect();
+    }
     QList<QByteArray> targets;
 
 protected:
@@ -80,7 +85,8 @@ protected:
                            QByteArray::number(uchar(in->bytes[5 + length]) * 256 +
                                               uchar(in->bytes[6 + length]));
             in->stage = 2;
-            auto *upstream = new QTcpSocket(client);
+            auto *upstream = new QTcpSocket(this); // not the client's child, as in TestProxy
+            connect(client, &QObject::destroyed, upstream, &QObject::deleteLater);
             upstream->setProxy(QNetworkProxy::NoProxy);
             connect(upstream, &QTcpSocket::connected, client,
                     [client] { client->write(QByteArray("\x05\x00\x00\x01\x7f\x00\x00\x01\x00\x00", 10)); });
