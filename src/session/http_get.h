@@ -1,11 +1,15 @@
 #pragma once
 
+#include "session/proxy_route.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPair>
 #include <QString>
 #include <QUrl>
+
+#include <optional>
 
 class QTcpSocket;
 
@@ -54,6 +58,10 @@ private:
     enum class Stage { Idle, Head, Body, ChunkSize, ChunkData, ChunkEnd, Trailer, Done };
 
     void onConnected();
+    void onProxyConnected();
+    void readTunnelReply();
+    bool proxyFailure();
+    void checkProxyReply();
     void onReadyRead();
     void onDisconnected();
     void onSocketError();
@@ -63,6 +71,8 @@ private:
     void fail(int error, const QString &text) { finish(error, text); }
 
     QUrl m_url;
+    ProxyRoute m_route;
+    std::optional<TunnelReply> m_tunnel; // while a proxy's answer to CONNECT is awaited
     QTcpSocket *m_socket = nullptr;
     Stage m_stage = Stage::Idle;
     QByteArray m_in;          // received and not yet parsed
