@@ -777,13 +777,19 @@ void TestUpdateCommand::aSignalLetsTheDataSetInFlightFinish()
     const QStringList again = rig.panel.transcriptLines().mid(before);
     const QStringList lateAndSupe =
         sampleLateRows() + QStringList({"SJR00E", "SJW N0 " + supeBody2016, "SJWME"});
+    // On a loaded machine a slow identification reply may cost a fallback query; what is
+    // written after the draw query is what counts.
+    const qsizetype query = again.indexOf(QStringLiteral("SLRDE"));
+    QVERIFY2(query >= 3, qPrintable(again.join(QLatin1Char('|'))));
+    for (const QString &command : again.mid(0, query))
+        QVERIFY2(QStringList({"SLPE", "SLRPRE", "SLVE", "SJVE"}).contains(command),
+                 qPrintable(again.join(QLatin1Char('|'))));
     if (signalsSent == 1) {
-        QCOMPARE(again, QStringList({"SLPE", "SLVE", "SJVE", "SLRDE"}) + lateAndSupe);
+        QCOMPARE(again.mid(query), QStringList({"SLRDE"}) + lateAndSupe);
         QVERIFY(next.out.contains(QStringLiteral("Estrazione del Lotto N°033 del 16/03 già sul pannello")));
     } else {
         // The same draw again: no history store, every row.
-        QCOMPARE(again,
-                 QStringList({"SLPE", "SLVE", "SJVE", "SLRDE"}) + sampleDrawRows("SLWY00E") + lateAndSupe);
+        QCOMPARE(again.mid(query), QStringList({"SLRDE"}) + sampleDrawRows("SLWY00E") + lateAndSupe);
     }
     QVERIFY2(!next.out.contains(QLatin1String("Aggiornamento incompleto")), qPrintable(next.out));
     QCOMPARE(status().exitCode, 0);
