@@ -9,7 +9,7 @@ struct CommandLine
 {
     enum class Mode {
         Windows,   // no option of ours: the windowed program
-        Update,    // --update [--if-needed]
+        Update,    // --update [--if-needed] [--notify]
         Status,    // --status
         ListPorts, // --list-ports
         Help,
@@ -18,6 +18,7 @@ struct CommandLine
     };
     Mode mode = Mode::Windows;
     bool ifNeeded = false;
+    bool notify = false; // --update --notify
     // Qt's own -platform and -display, when given.
     QString platform;
     QString display;

@@ -77,7 +77,7 @@ int main(int argc, char *argv[])
         return 1;
     case CommandLine::Mode::Update: {
         QCoreApplication app(argc, argv);
-        return runUpdateCommand(line.ifNeeded);
+        return runUpdateCommand(line.ifNeeded, line.notify);
     }
     case CommandLine::Mode::Status: {
         QCoreApplication app(argc, argv);

@@ -103,6 +103,10 @@ public:
     QMap<QString, QString> settings;
     QMap<int, QString> ports;
     QStringList arguments = {QStringLiteral("--update")};
+    // Set in the program's environment after everything else; an empty value removes it.
+    QMap<QString, QString> environment;
+    // Where standard error goes instead of the pipe the run reads (the run's err stays empty).
+    QString errorFile;
     // Written to the settings file before each run (the record of earlier runs is kept); off
     // for a run that must see every setting the one before it left there.
     bool writeSettings = true;
@@ -150,7 +154,15 @@ public:
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        for (auto it = environment.cbegin(); it != environment.cend(); ++it) {
+            if (it.value().isEmpty())
+                env.remove(it.key());
+            else
+                env.insert(it.key(), it.value());
+        }
         quib.setProcessEnvironment(env);
+        if (!errorFile.isEmpty())
+            quib.setStandardErrorFile(errorFile);
 
         struct rusage before
         {

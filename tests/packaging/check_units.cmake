@@ -26,7 +26,7 @@ foreach(unit ${service} ${timer})
 endforeach()
 
 file(STRINGS ${service} exec REGEX "^ExecStart=")
-if(NOT exec STREQUAL "ExecStart=${prefix}/bin/quib --update --if-needed")
+if(NOT exec STREQUAL "ExecStart=${prefix}/bin/quib --update --if-needed --notify")
   list(APPEND problems "service runs '${exec}'")
 endif()
 file(STRINGS ${timer} persistent REGEX "^Persistent=")
