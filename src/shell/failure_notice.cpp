@@ -1,8 +1,9 @@
 #include "shell/failure_notice.h"
 
 #ifdef Q_OS_WIN
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h> // needs windows.h first
 
 #include <algorithm>
 #else

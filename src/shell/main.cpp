@@ -2,6 +2,7 @@
 #include "shell/command_line.h"
 #include "shell/list_ports_command.h"
 #include "shell/quib_app.h"
+#include "shell/schedule_command.h"
 #include "shell/shown_report.h"
 #include "shell/update_command.h"
 #include "shell/windows_console.h"
@@ -85,6 +86,10 @@ int main(int argc, char *argv[])
     }
     case CommandLine::Mode::ListPorts:
         return runListPortsCommand(stdout);
+    case CommandLine::Mode::Schedule: {
+        QCoreApplication app(argc, argv);
+        return runScheduleCommand(line.scheduleAction);
+    }
     case CommandLine::Mode::Windows:
         break;
     }

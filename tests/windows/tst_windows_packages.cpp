@@ -28,8 +28,6 @@ const QStringList shipped = {"bin/quib.exe",
 // Only for tests: never in a package.
 const QStringList testOnly = {"bin/Qt6Test.dll", "bin/platforms/qoffscreen.dll", "bin/wine-pty-modem.so"};
 
-const QString taskName = QStringLiteral("Quib aggiornamento automatico");
-
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
@@ -142,15 +140,13 @@ void TestWindowsPackages::setupInstallsRunsAndUninstalls()
     const QByteArray quib = fileBytes(menu + QStringLiteral("/Quib.lnk"));
     QVERIFY(holdsText(quib, QStringLiteral("C:\\Program Files\\Quib\\bin\\quib.exe")));
     const QByteArray on = fileBytes(menu + QStringLiteral("/Quib - aggiornamento automatico (attiva).lnk"));
-    QVERIFY(holdsText(on, QStringLiteral("schtasks.exe")));
-    QVERIFY(holdsText(
-        on, QStringLiteral("/Create /F /TN \"%1\" /SC DAILY /ST 20:30 /RI 30 /ET 23:30 "
-                           "/TR \"\\\"C:\\Program Files\\Quib\\bin\\quib.exe\\\" --update --if-needed\"")
-                .arg(taskName)));
+    // Both run quib.exe itself, which registers or removes the task and says what it did.
+    QVERIFY(holdsText(on, QStringLiteral("C:\\Program Files\\Quib\\bin\\quib.exe")));
+    QVERIFY(holdsText(on, QStringLiteral("--schedule on")));
     QVERIFY(holdsText(on, QStringLiteral("Quib: aggiornamento automatico (attiva)")));
     const QByteArray off =
         fileBytes(menu + QStringLiteral("/Quib - aggiornamento automatico (disattiva).lnk"));
-    QVERIFY(holdsText(off, QStringLiteral("/Delete /F /TN \"%1\"").arg(taskName)));
+    QVERIFY(holdsText(off, QStringLiteral("--schedule off")));
     QVERIFY(QFileInfo(menu + QStringLiteral("/Uninstall.lnk")).isFile());
 
     const WineRun version = wine.wine({WineRig::windowsPath(m_runRedirected),
