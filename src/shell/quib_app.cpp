@@ -27,6 +27,8 @@ void QuibApp::StartUp()
         QApplication::setWindowIcon(QIcon(window.logo()));
     m_session = std::make_unique<SessionParts>(m_state, window.progressLog(), window.statusPanel(),
                                                m_debugWindow, m_dialogs, m_settings, window.bannerView());
+    if (!m_settings.problem().isEmpty())
+        window.progressLog().append(m_settings.problemLine() + QStringLiteral("\r\n"));
     // Nobody watched the last unattended run: if it failed, the window says so first.
     if (const QString line = scheduledFailureLine(readUpdateRecord(m_settings)); !line.isEmpty())
         window.progressLog().append(line);

@@ -36,6 +36,14 @@ int runUpdateCommand(bool onlyIfNeeded, bool notify)
 
     ConsoleProgressLog log;
     ConsoleDialogs dialogs;
+    // Without its settings a run would look for the panel on the machine's own ports and could
+    // record nothing: it ends here, saying why.
+    if (!settings.problem().isEmpty()) {
+        dialogs.writeLine(settings.problemLine());
+        if (notify)
+            sendFailureNotice(failureNoticeSummary(), settings.problemLine());
+        return 1;
+    }
     MemoryStatusBar bar;
     StatusPanel status(bar);
     MemoryDebugTexts dbg;
@@ -82,6 +90,8 @@ int runUpdateCommand(bool onlyIfNeeded, bool notify)
 int runStatusCommand(std::FILE *out)
 {
     SettingsStore settings;
+    if (!settings.problem().isEmpty())
+        ConsoleDialogs().writeLine(settings.problemLine());
     const UpdateRecord record = readUpdateRecord(settings);
     const QByteArray text = formatUpdateRecord(record).toUtf8();
     std::fwrite(text.constData(), 1, size_t(text.size()), out);

@@ -8,7 +8,11 @@
 
 #include <QTest>
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QStringList behind = {"--lotto-draw", "032/14/03", "--supe-draw", "032/14/03"};
@@ -59,6 +63,8 @@ private slots:
     void theJournalGetsPriorities();
     void theRecordKeepsWhoStartedTheRun_data();
     void theRecordKeepsWhoStartedTheRun();
+    void aSettingsFileThatCannotBeUsedIsNamed_data();
+    void aSettingsFileThatCannotBeUsedIsNamed();
 };
 
 void TestUnattendedRun::aFailedRunIsNotified_data()
@@ -201,6 +207,75 @@ void TestUnattendedRun::theRecordKeepsWhoStartedTheRun()
     const UpdateRun run = rig.quib.run();
     QVERIFY(run.finished);
     QCOMPARE(rig.quib.storedSetting(QStringLiteral("LastUpdate/Origin")), origin);
+}
+
+void TestUnattendedRun::aSettingsFileThatCannotBeUsedIsNamed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("reason");
+    const QString notRegular = QStringLiteral("non è un file normale");
+    const QString garbage = QStringLiteral("il contenuto non è nel formato delle impostazioni");
+    const QString unreadable = QStringLiteral("non leggibile (Permission denied)");
+    for (const char *command : {"--update", "--status"}) {
+        QTest::addRow("a FIFO, %s", command) << "fifo" << command << notRegular;
+        QTest::addRow("a folder, %s", command) << "folder" << command << notRegular;
+        QTest::addRow("garbage, %s", command) << "garbage" << command << garbage;
+        QTest::addRow("unreadable, %s", command) << "unreadable" << command << unreadable;
+    }
+}
+
+// One line names the file and what is wrong; nothing waits on a FIFO, no port is tried and the
+// file is left as it was.
+void TestUnattendedRun::aSettingsFileThatCannotBeUsedIsNamed()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, command);
+    QFETCH(QString, reason);
+    UpdateCommand quib;
+    quib.arguments.clear(); // the command comes last, after setpriv's own arguments if any
+    const QString file = quib.settingsFile();
+    QFile::remove(file);
+    const QByteArray garbage = QByteArrayLiteral("\x89PNG\r\n\x1a\n\0\0\0\rIHDR binary, not settings");
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(file));
+    } else {
+        QFile conf(file);
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write(kind == QLatin1String("garbage") ? garbage : QByteArray("[Settings]\nCOMport=3\n"));
+        conf.close();
+        if (kind == QLatin1String("unreadable")) {
+            QVERIFY(QFile::setPermissions(file, QFileDevice::Permissions()));
+            // Root reads anything: the program runs as nobody for this case.
+            if (::geteuid() == 0) {
+                QCOMPARE(::chmod(QFile::encodeName(QFileInfo(file).path()).constData(), 0755), 0);
+                quib.arguments = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                  QStringLiteral("--clear-groups"), QStringLiteral(QUIB_PATH)};
+                quib.program = QStringLiteral("setpriv");
+            }
+        }
+    }
+    quib.writeSettings = false;
+    quib.arguments << command;
+    const UpdateRun run = quib.run(30000);
+    QVERIFY2(run.finished, "the run waited on the settings file");
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QStringLiteral("Quib: impostazioni ignorate, %1: %2.\n").arg(file, reason));
+    if (command == QLatin1String("--update"))
+        QCOMPARE(run.out, QString()); // no port was looked at
+    else
+        QCOMPARE(run.out, QStringLiteral("Nessun aggiornamento registrato.\n"));
+    if (kind == QLatin1String("garbage")) {
+        QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QFile conf(file);
+        QVERIFY(conf.open(QIODevice::ReadOnly));
+        QCOMPARE(conf.readAll(), garbage);
+    }
+    const QFileInfo after(file);
+    QCOMPARE(after.isDir(), kind == QLatin1String("folder"));
+    QCOMPARE(after.isFile(), kind == QLatin1String("garbage") || kind == QLatin1String("unreadable"));
 }
 
 QTEST_GUILESS_MAIN(TestUnattendedRun)

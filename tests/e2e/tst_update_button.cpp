@@ -31,6 +31,7 @@
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -102,6 +103,7 @@ private slots:
     void aSessionAsTheDemoRunsIt();
     void theLastScheduledRunIsToldAtStartUp_data();
     void theLastScheduledRunIsToldAtStartUp();
+    void aSettingsFifoIsNamedInTheLog();
 
 private:
     void configure(const QString &device, const QString &base, int port = 3);
@@ -212,6 +214,26 @@ void TestUpdateButton::theLastScheduledRunIsToldAtStartUp()
              invitation + QStringLiteral("Ultimo aggiornamento automatico, %1 alle %2: non riuscito, %3.\r\n")
                               .arg(ran.toString(QStringLiteral("dd/MM/yyyy")),
                                    ran.toString(QStringLiteral("HH:mm")), told));
+}
+
+// The window starts without waiting on a FIFO in the settings file's place, and says so.
+void TestUpdateButton::aSettingsFifoIsNamedInTheLog()
+{
+    const QString file = m_settings.file();
+    QFile::remove(file);
+    QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    const struct Undo
+    {
+        QString file;
+        ~Undo() { QFile::remove(file); }
+    } undo{file};
+    QuibApp quib;
+    quib.StartUp();
+    QCOMPARE(quib.mainWindow().progressLog().text(),
+             QStringLiteral(
+                 "Premere il pulsante 'Aggiorna pannello' per prelevare i dati da internet e trasmetterli "
+                 "al pannello.\r\nQuib: impostazioni ignorate, %1: non è un file normale.\r\n")
+                 .arg(file));
 }
 
 void TestUpdateButton::aClickRunsOneSessionWithTheButtonDisabled()

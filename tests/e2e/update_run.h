@@ -103,6 +103,9 @@ public:
     QMap<QString, QString> settings;
     QMap<int, QString> ports;
     QStringList arguments = {QStringLiteral("--update")};
+    // What is started with the arguments; the program itself unless a test runs it through
+    // another (setpriv).
+    QString program = QStringLiteral(QUIB_PATH);
     // Set in the program's environment after everything else; an empty value removes it.
     QMap<QString, QString> environment;
     // Where standard error goes instead of the pipe the run reads (the run's err stays empty).
@@ -194,7 +197,7 @@ public:
             quib.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
         }
         deadline.start(timeoutMs);
-        quib.start(QStringLiteral(QUIB_PATH), arguments);
+        quib.start(program, arguments);
         m_pid = quib.processId();
         reader.childStarted();
         loop.exec();
