@@ -1,6 +1,7 @@
 #include "shell/schedule_command.h"
 
 #include "core/printable.h"
+#include "shell/failure_notice.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +11,10 @@
 #include <QTemporaryDir>
 
 #include <optional>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -305,6 +310,8 @@ QString taskDefinitionXml(const QString &program)
 
 namespace {
 // From a Start-menu entry there is no console and no redirection: the line goes in a box.
+// True when it was shown that way instead of being written; on Linux, without a terminal, a
+// notification tells it as well.
 bool shownInBox(const QString &line, bool done)
 {
 #ifdef Q_OS_WIN
@@ -315,8 +322,10 @@ bool shownInBox(const QString &line, bool done)
                 MB_OK | (done ? MB_ICONINFORMATION : MB_ICONWARNING));
     return true;
 #else
-    Q_UNUSED(line)
+    // From the desktop entry's action: no terminal to read, so a notification tells it too.
     Q_UNUSED(done)
+    if (!::isatty(STDOUT_FILENO) && !::isatty(STDERR_FILENO))
+        sendFailureNotice(QStringLiteral("Quib: aggiornamento automatico"), line);
     return false;
 #endif
 }

@@ -1,6 +1,7 @@
 // `quib --schedule on|off|status` on Linux: through a systemd user manager where this machine
 // has one, and in one line saying why where it has none.
 
+#include "session_bus_fixture.h"
 #include "shell/schedule_command.h"
 
 #include <QMap>
@@ -47,6 +48,7 @@ private slots:
     void withoutAUserManagerOneLineSaysWhy_data();
     void withoutAUserManagerOneLineSaysWhy();
     void theUserManagerSwitchesTheTimer();
+    void withoutATerminalANotificationTellsIt();
     void theWindowsTaskDefinition();
 };
 
@@ -78,6 +80,27 @@ void TestSchedule::withoutAUserManagerOneLineSaysWhy()
     QVERIFY2(result.err.endsWith(QLatin1String(".\n")) && result.err.count(QLatin1Char('\n')) == 1,
              qPrintable(result.err));
     QVERIFY2(result.err.size() > start.size() + 2, qPrintable(result.err)); // the reason is in it
+}
+
+// As from the desktop entry's action: no terminal, so the line is also a notification.
+void TestSchedule::withoutATerminalANotificationTellsIt()
+{
+    SessionBusFixture bus;
+    QVERIFY2(bus.isReady(), "dbus-daemon did not start");
+    QTemporaryDir runtime;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(QUIB_PATH), {QStringLiteral("--schedule"), QStringLiteral("on")});
+    QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, 60000); // the bus is served meanwhile
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitCode(), 1);
+    const QList<ReceivedNotice> received = bus.received();
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received[0].appName, QStringLiteral("Quib"));
+    QCOMPARE(QStringLiteral("quib: ") + received[0].body + QLatin1Char('\n'), err);
 }
 
 // Switches this user's real timer, so it puts back what it found.
