@@ -58,7 +58,8 @@ void TestWindowsSchedule::theTaskIsRegisteredWithItsSettings()
     QVERIFY2(!xml.contains(QLatin1String("PT72H")), qPrintable(xml));
 
     const WineRun active = schedule("status");
-    QCOMPARE(active.out, QByteArray("Aggiornamento automatico attivo: ogni sera dalle 20:30 alle 23:30.\r\n"));
+    QCOMPARE(active.out,
+             QByteArray("Aggiornamento automatico attivo: ogni sera dalle 20:30 alle 23:30.\r\n"));
     // Switching on again replaces the task, it does not fail.
     QCOMPARE(schedule("on").exitCode, 0);
 
