@@ -6,10 +6,11 @@ if(CPACK_GENERATOR STREQUAL "NSIS")
   # 32-bit layer needed to run it (Wine included).
   set(CPACK_NSIS_DEFINES "Target amd64-unicode")
   set(CPACK_NSIS_INSTALLED_ICON_NAME [=[bin\quib.exe]=])
-  # A file name cannot hold a colon: the entries' descriptions carry the full title.
+  # The schedule entries run quib.exe --schedule, which shows what it did in a box. A file name
+  # cannot hold a colon: the entries' descriptions carry the full title.
   set(CPACK_NSIS_CREATE_ICONS_EXTRA [=[
-  CreateShortCut "$SMPROGRAMS\$StartMenuFolder\Quib - aggiornamento automatico (attiva).lnk" "$SYSDIR\schtasks.exe" `/Create /F /TN "Quib aggiornamento automatico" /SC DAILY /ST 20:30 /RI 30 /ET 23:30 /TR "\"$INSTDIR\bin\quib.exe\" --update --if-needed"` "$INSTDIR\bin\quib.exe" 0 SW_SHOWMINIMIZED "" "Quib: aggiornamento automatico (attiva)"
-  CreateShortCut "$SMPROGRAMS\$StartMenuFolder\Quib - aggiornamento automatico (disattiva).lnk" "$SYSDIR\schtasks.exe" `/Delete /F /TN "Quib aggiornamento automatico"` "$INSTDIR\bin\quib.exe" 0 SW_SHOWMINIMIZED "" "Quib: aggiornamento automatico (disattiva)"
+  CreateShortCut "$SMPROGRAMS\$StartMenuFolder\Quib - aggiornamento automatico (attiva).lnk" "$INSTDIR\bin\quib.exe" "--schedule on" "$INSTDIR\bin\quib.exe" 0 SW_SHOWNORMAL "" "Quib: aggiornamento automatico (attiva)"
+  CreateShortCut "$SMPROGRAMS\$StartMenuFolder\Quib - aggiornamento automatico (disattiva).lnk" "$INSTDIR\bin\quib.exe" "--schedule off" "$INSTDIR\bin\quib.exe" 0 SW_SHOWNORMAL "" "Quib: aggiornamento automatico (disattiva)"
 ]=])
   set(CPACK_NSIS_DELETE_ICONS_EXTRA [=[
   Delete "$SMPROGRAMS\$StartMenuFolder\Quib - aggiornamento automatico (attiva).lnk"

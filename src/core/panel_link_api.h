@@ -11,6 +11,9 @@ struct PortAccessProblem
     QString group;            // Linux: a group that would grant access ("dialout"); may be empty
     bool heldByOther = false; // locked by another program rather than access denied
     QString reason = {};      // neither denied nor held: the system's reason the open failed
+    // The user database already lists the user in `group`, but this process was started
+    // without it: the group counts only from the next login (or restart).
+    bool groupNotYetHeld = false;
 };
 
 // Everything the logic says to the panel goes through this interface; the serial

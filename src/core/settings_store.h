@@ -51,9 +51,19 @@ public:
         return m_settings->value(QStringLiteral("Ports/COM%1").arg(port)).toString();
     }
 
+    // What is wrong with the settings file, when it is one that cannot be used (not a regular
+    // file, unreadable, not an INI file): then nothing is read from it or written to it. Empty
+    // when it is fine or absent.
+    QString problem() const { return m_problem; }
+    // "Quib: impostazioni ignorate, <file>: <problem>." for the progress log or standard error.
+    QString problemLine() const;
+
     void sync() { m_settings->sync(); }
     QSettings &raw() { return *m_settings; }
 
 private:
+    void open(const QString &iniFile);
     std::unique_ptr<QSettings> m_settings;
+    QString m_file;
+    QString m_problem;
 };

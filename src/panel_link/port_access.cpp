@@ -80,6 +80,16 @@ std::optional<Credentials> userCredentials(const QString &userName)
     return who;
 }
 
+std::optional<Credentials> databaseCredentials()
+{
+    passwd entry = {};
+    passwd *found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return std::nullopt;
+    return userCredentials(QString::fromLocal8Bit(found->pw_name));
+}
+
 namespace {
 
 QString groupName(uint gid)
@@ -173,8 +183,11 @@ PortFacts inspectPort(const QString &device)
     facts.accessible = ::faccessat(AT_FDCWD, path.constData(), R_OK | W_OK, AT_EACCESS) == 0;
     if (!facts.accessible) {
         const NodeOwnership node{info.st_uid, info.st_gid, uint(info.st_mode & 07777)};
-        if (const std::optional<uint> gid = groupThatWouldGrant(node, processCredentials()))
+        if (const std::optional<uint> gid = groupThatWouldGrant(node, processCredentials())) {
             facts.grantingGroup = groupName(*gid);
+            const std::optional<Credentials> listed = databaseCredentials();
+            facts.groupNotYetHeld = listed && listed->groups.contains(*gid);
+        }
     }
     facts.holderPid = liveLockHolder(serialLockFilePath(device));
     facts.heldByOther = facts.holderPid != 0;
@@ -193,6 +206,7 @@ diagnoseOpenFailure(const QString &device, QSerialPort::SerialPortError error, c
     problem.device = device;
     if (!facts.accessible) {
         problem.group = facts.grantingGroup;
+        problem.groupNotYetHeld = facts.groupNotYetHeld;
         return problem;
     }
     if (facts.heldByOther) {
@@ -276,6 +290,11 @@ QString describeAccessProblem(const PortAccessProblem &problem)
             reason.chop(1);
         return QStringLiteral("Impossibile aprire la porta %1: %2.").arg(problem.device, reason);
     }
+    if (!problem.group.isEmpty() && problem.groupNotYetHeld)
+        return QStringLiteral(
+                   "Accesso negato a %1: l'utente è già nel gruppo %2, che vale dopo essere usciti e "
+                   "rientrati nella sessione, o dopo il riavvio del computer.")
+            .arg(problem.device, problem.group);
     if (!problem.group.isEmpty())
         return QStringLiteral(
                    "Accesso negato a %1: aggiungere l'utente al gruppo %2 e rientrare nella sessione.")

@@ -32,6 +32,9 @@ std::optional<uint> groupThatWouldGrant(const NodeOwnership &node, const Credent
 
 // This process's effective user and groups; a named user's from the user database.
 Credentials processCredentials();
+// The groups the user database gives this process's effective user (getgrouplist), which a
+// new login would hold.
+std::optional<Credentials> databaseCredentials();
 std::optional<Credentials> userCredentials(const QString &userName);
 
 // What can be told about a device without opening it, for this process.
@@ -39,8 +42,9 @@ struct PortFacts
 {
     QString device;
     bool exists = false;
-    bool accessible = false; // read and write allowed
-    QString grantingGroup;   // set when access is denied and this group would grant it
+    bool accessible = false;      // read and write allowed
+    QString grantingGroup;        // set when access is denied and this group would grant it
+    bool groupNotYetHeld = false; // the user is in grantingGroup, the process does not hold it
     bool heldByOther = false;
     qint64 holderPid = 0; // the process named in the lock file, when it holds the port
 };

@@ -61,9 +61,10 @@ QString updateResultText(const SessionResult &result)
     return QStringLiteral("scritto");
 }
 
-bool startUpdateRecord(SettingsStore &settings, const QDateTime &when, qint64 pid)
+bool startUpdateRecord(SettingsStore &settings, const QDateTime &when, qint64 pid, const QString &origin)
 {
     QSettings &raw = settings.raw();
+    raw.setValue(group + QStringLiteral("Origin"), origin);
     raw.setValue(group + QStringLiteral("Time"), when.toString(Qt::ISODate));
     raw.setValue(group + QStringLiteral("Ok"), QStringLiteral("0"));
     raw.setValue(group + QStringLiteral("Result"), inProgressText);
@@ -114,6 +115,7 @@ UpdateRecord readUpdateRecord(SettingsStore &settings)
     record.result = text(QStringLiteral("Result"));
     record.panel = text(QStringLiteral("Panel"));
     record.pid = text(QStringLiteral("Pid")).toLongLong();
+    record.origin = text(QStringLiteral("Origin"));
     record.written = list(QStringLiteral("Written"));
     record.skipped = list(QStringLiteral("Skipped"));
     record.incomplete = list(QStringLiteral("Incomplete"));
@@ -150,4 +152,18 @@ QString formatUpdateRecord(const UpdateRecord &record)
     if (!record.incomplete.isEmpty())
         text += QStringLiteral("Non scritti: ") + orNone(record.incomplete) + QLatin1Char('\n');
     return text;
+}
+
+QString scheduledFailureLine(const UpdateRecord &record)
+{
+    if (!record.present || record.origin != UpdateOrigin::scheduled || record.ok ||
+        (record.inProgress() && !record.cut()))
+        return QString();
+    QString what = record.cut() ? QStringLiteral("interrotto prima della fine") : printable(record.result);
+    if (!record.incomplete.isEmpty())
+        what +=
+            QStringLiteral(" (") + printable(record.incomplete.join(QStringLiteral(", "))) + QLatin1Char(')');
+    return QStringLiteral("Ultimo aggiornamento automatico, %1 alle %2: non riuscito, %3.\r\n")
+        .arg(record.when.toString(QStringLiteral("dd/MM/yyyy")),
+             record.when.toString(QStringLiteral("HH:mm")), what);
 }

@@ -9,6 +9,14 @@
 
 class SettingsStore;
 
+// Who started a session, as the record keeps it ("Origin"): the unattended run (the timer or
+// the task, which pass --notify), `quib --update` typed by hand, or the window's button.
+namespace UpdateOrigin {
+inline const QString scheduled = QStringLiteral("automatico");
+inline const QString command = QStringLiteral("comando");
+inline const QString window = QStringLiteral("finestra");
+} // namespace UpdateOrigin
+
 // How the last write of one data set to a panel went, kept so that a cut write is mended by
 // the next run instead of trusted.
 struct DataSetEntry
@@ -34,6 +42,7 @@ struct UpdateRecord
     QString result; // "in corso", "scritto", "nulla di nuovo" or the failure
     QString panel;
     qint64 pid = 0; // the process that wrote it
+    QString origin; // one of UpdateOrigin; empty in a record from before it was kept
     QStringList written;
     QStringList skipped;
     QStringList incomplete;               // "Lotto (errore 500)"
@@ -48,7 +57,8 @@ struct UpdateRecord
 QString updateResultText(const SessionResult &result);
 
 // Each returns false when the settings could not be written.
-bool startUpdateRecord(SettingsStore &settings, const QDateTime &when, qint64 pid);
+bool startUpdateRecord(SettingsStore &settings, const QDateTime &when, qint64 pid,
+                       const QString &origin = UpdateOrigin::command);
 bool writeDataSetEntry(SettingsStore &settings, const QString &key, const DataSetEntry &entry);
 bool writeUpdateRecord(SettingsStore &settings, const SessionResult &result, const QString &panel,
                        const QDateTime &when);
@@ -58,3 +68,7 @@ UpdateRecord readUpdateRecord(SettingsStore &settings);
 QString formatUpdateRecord(const UpdateRecord &record);
 
 bool processRunning(qint64 pid);
+
+// The progress log's line for a last unattended run that failed, ended by CR LF; empty when
+// the last run was no unattended one, or it went well, or it still runs.
+QString scheduledFailureLine(const UpdateRecord &record);

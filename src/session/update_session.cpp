@@ -95,8 +95,8 @@ UpdateSession::Result UpdateSession::RunUpdateSession()
     m_stopRequested = false;
     // Read before this session marks itself "in corso": it tells what the panel may hold.
     m_lastRecord = readUpdateRecord(m_ctx.settings);
-    m_recordOk =
-        startUpdateRecord(m_ctx.settings, QDateTime::currentDateTime(), QCoreApplication::applicationPid());
+    m_recordOk = startUpdateRecord(m_ctx.settings, QDateTime::currentDateTime(),
+                                   QCoreApplication::applicationPid(), m_origin);
     m_ctx.status.releaseMessage();
     Result result = run();
     // What is missing stays in sight until the next session.

@@ -32,6 +32,9 @@ public:
     // Send nothing for a data set whose draw the panel already shows.
     void setOnlyIfNeeded(bool on) { m_onlyIfNeeded = on; }
 
+    // Who started the sessions, as the record keeps it: one of UpdateOrigin.
+    void setOrigin(const QString &origin) { m_origin = origin; }
+
     // Off where no banner can be shown (`quib --update`): no picture and no link are asked for.
     void setBannerStep(bool on) { m_bannerStep = on; }
 
@@ -81,5 +84,6 @@ private:
     bool m_onlyIfNeeded = false;
     UpdateRecord m_lastRecord; // as the session before this one left it
     bool m_recordOk = true;
+    QString m_origin = UpdateOrigin::window;
     bool m_bannerStep = true;
 };

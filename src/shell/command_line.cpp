@@ -37,6 +37,9 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption ifNeeded(
         QStringLiteral("if-needed"),
         QStringLiteral("With --update: send nothing for a data set whose draw the panel already shows."));
+    const QCommandLineOption notify(
+        QStringLiteral("notify"),
+        QStringLiteral("With --update: tell a failed run in a desktop notification too."));
     const QCommandLineOption status(QStringLiteral("status"),
                                     QStringLiteral("Print the record of the last update and exit (1 when it "
                                                    "failed)."));
@@ -44,7 +47,12 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("list-ports"),
         QStringLiteral("Print COM1 to COM15 with their devices and whether they can be opened; sends "
                        "nothing."));
-    parser.addOptions({update, ifNeeded, status, listPorts});
+    QCommandLineOption schedule(
+        QStringLiteral("schedule"),
+        QStringLiteral("Switch the automatic evening update of this user on or off, or "
+                       "tell whether it is on."),
+        QStringLiteral("on|off|status"));
+    parser.addOptions({update, ifNeeded, notify, status, listPorts, schedule});
     for (const char *name : qtValueOptions)
         addHidden(parser, name, true);
     for (const char *name : qtFlagOptions)
@@ -65,20 +73,33 @@ CommandLine parseCommandLine(const QStringList &arguments)
     line.platform = parser.value(QStringLiteral("platform"));
     line.display = parser.value(QStringLiteral("display"));
     line.ifNeeded = parser.isSet(ifNeeded);
+    line.notify = parser.isSet(notify);
 
     if (parser.isSet(help))
         line.mode = CommandLine::Mode::Help;
     else if (parser.isSet(version))
         line.mode = CommandLine::Mode::Version;
-    else if (int(parser.isSet(update)) + int(parser.isSet(status)) + int(parser.isSet(listPorts)) > 1)
-        return failed(QStringLiteral("--update, --status and --list-ports exclude each other."));
+    else if (int(parser.isSet(update)) + int(parser.isSet(status)) + int(parser.isSet(listPorts)) +
+                 int(parser.isSet(schedule)) >
+             1)
+        return failed(QStringLiteral("--update, --status, --list-ports and --schedule exclude each other."));
     else if (line.ifNeeded && !parser.isSet(update))
         return failed(QStringLiteral("--if-needed goes with --update."));
+    else if (line.notify && !parser.isSet(update))
+        return failed(QStringLiteral("--notify goes with --update."));
     else if (parser.isSet(update))
         line.mode = CommandLine::Mode::Update;
     else if (parser.isSet(status))
         line.mode = CommandLine::Mode::Status;
     else if (parser.isSet(listPorts))
         line.mode = CommandLine::Mode::ListPorts;
+    else if (parser.isSet(schedule)) {
+        line.scheduleAction = parser.value(schedule);
+        if (!QStringList{QStringLiteral("on"), QStringLiteral("off"), QStringLiteral("status")}.contains(
+                line.scheduleAction))
+            return failed(
+                QStringLiteral("--schedule takes on, off or status, not '%1'.").arg(line.scheduleAction));
+        line.mode = CommandLine::Mode::Schedule;
+    }
     return line;
 }

@@ -9,15 +9,18 @@ struct CommandLine
 {
     enum class Mode {
         Windows,   // no option of ours: the windowed program
-        Update,    // --update [--if-needed]
+        Update,    // --update [--if-needed] [--notify]
         Status,    // --status
         ListPorts, // --list-ports
+        Schedule,  // --schedule on|off|status
         Help,
         Version,
         Error, // error holds the message
     };
     Mode mode = Mode::Windows;
     bool ifNeeded = false;
+    bool notify = false;    // --update --notify
+    QString scheduleAction; // "on", "off" or "status"
     // Qt's own -platform and -display, when given.
     QString platform;
     QString display;

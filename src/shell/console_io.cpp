@@ -1,9 +1,34 @@
 #include "shell/console_io.h"
 
+#include <QByteArray>
+#include <QList>
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <sys/stat.h>
 #endif
+
+bool isJournalStream(std::FILE *stream)
+{
+#ifdef _WIN32
+    Q_UNUSED(stream)
+    return false;
+#else
+    const QList<QByteArray> parts = qgetenv("JOURNAL_STREAM").split(':');
+    struct stat facts
+    {
+    };
+    if (parts.size() != 2 || ::fstat(fileno(stream), &facts) != 0)
+        return false;
+    bool devOk = false;
+    bool inoOk = false;
+    const qulonglong dev = parts[0].toULongLong(&devOk);
+    const qulonglong ino = parts[1].toULongLong(&inoOk);
+    return devOk && inoOk && dev == qulonglong(facts.st_dev) && ino == qulonglong(facts.st_ino);
+#endif
+}
 
 ConsoleProgressLog::ConsoleProgressLog(std::FILE *out) : m_out(out)
 {
@@ -37,6 +62,8 @@ void ConsoleProgressLog::write(const QString &text)
     m_broken = std::fflush(m_out) != 0 || !written;
 }
 
+ConsoleDialogs::ConsoleDialogs(std::FILE *err) : m_err(err), m_journal(isJournalStream(err)) {}
+
 void ConsoleDialogs::messageBox(const QString &text)
 {
     writeLine(QStringLiteral("Quib: ") + text);
@@ -44,16 +71,18 @@ void ConsoleDialogs::messageBox(const QString &text)
 
 bool ConsoleDialogs::askOkCancel(const QString &prompt, const QString &title)
 {
-    writeLine(title + QStringLiteral(" ") + prompt + QStringLiteral(" [OK]"));
+    writeLine(title + QStringLiteral(" ") + prompt + QStringLiteral(" [OK]"), Priority::Warning);
     return true;
 }
 
-void ConsoleDialogs::writeLine(const QString &text)
+void ConsoleDialogs::writeLine(const QString &text, Priority priority)
 {
     // A box is one line, whatever line ends its text holds.
     QString line = text;
     line.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
     line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    if (m_journal)
+        line.prepend(priority == Priority::Error ? QLatin1String("<3>") : QLatin1String("<4>"));
     const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_err);
     std::fflush(m_err);

@@ -21,17 +21,24 @@ private:
     bool m_broken = false;
 };
 
-// Message boxes of `quib --update`: one line each on standard error, answered OK.
+// Message boxes of `quib --update`: one line each on standard error, answered OK. When
+// standard error is the journal's stream, each line starts with its sd-daemon priority, so
+// `journalctl -p err` finds the errors.
 class ConsoleDialogs : public IDialogs
 {
 public:
-    explicit ConsoleDialogs(std::FILE *err = stderr) : m_err(err) {}
+    enum class Priority { Error, Warning };
+    explicit ConsoleDialogs(std::FILE *err = stderr);
     void messageBox(const QString &text) override;
     bool askOkCancel(const QString &prompt, const QString &title) override;
     void beep() override {}
     // Any other report that is no box: one line on standard error.
-    void writeLine(const QString &text);
+    void writeLine(const QString &text, Priority priority = Priority::Error);
 
 private:
     std::FILE *m_err;
+    bool m_journal = false;
 };
+
+// JOURNAL_STREAM ("device:inode") names this stream: systemd connected it to the journal.
+bool isJournalStream(std::FILE *stream);

@@ -20,6 +20,10 @@ QString portState(const PortFacts &facts)
     QString state = facts.device + QStringLiteral("  presente, ");
     if (facts.accessible)
         state += QStringLiteral("accessibile");
+    else if (!facts.grantingGroup.isEmpty() && facts.groupNotYetHeld)
+        state += QStringLiteral("accesso negato (l'utente è già nel gruppo %1: vale dopo essere usciti e "
+                                "rientrati nella sessione, o dopo il riavvio)")
+                     .arg(facts.grantingGroup);
     else if (!facts.grantingGroup.isEmpty())
         state += QStringLiteral("accesso negato (serve il gruppo %1)").arg(facts.grantingGroup);
     else

@@ -2,6 +2,7 @@
 #include "shell/command_line.h"
 #include "shell/list_ports_command.h"
 #include "shell/quib_app.h"
+#include "shell/schedule_command.h"
 #include "shell/shown_report.h"
 #include "shell/update_command.h"
 #include "shell/windows_console.h"
@@ -82,7 +83,7 @@ int main(int argc, char *argv[])
         return 1;
     case CommandLine::Mode::Update: {
         QCoreApplication app(argc, argv);
-        return runUpdateCommand(line.ifNeeded);
+        return runUpdateCommand(line.ifNeeded, line.notify);
     }
     case CommandLine::Mode::Status: {
         QCoreApplication app(argc, argv);
@@ -90,6 +91,10 @@ int main(int argc, char *argv[])
     }
     case CommandLine::Mode::ListPorts:
         return runListPortsCommand(stdout);
+    case CommandLine::Mode::Schedule: {
+        QCoreApplication app(argc, argv);
+        return runScheduleCommand(line.scheduleAction);
+    }
     case CommandLine::Mode::Windows:
         break;
     }

@@ -1,6 +1,7 @@
 #include "shell/quib_app.h"
 
 #include "session/session_parts.h"
+#include "session/update_record.h"
 #include "shell/main_window.h"
 #include "shell/start_up.h"
 #include "shell/windows_session_end.h"
@@ -26,6 +27,11 @@ void QuibApp::StartUp()
         QApplication::setWindowIcon(QIcon(window.logo()));
     m_session = std::make_unique<SessionParts>(m_state, window.progressLog(), window.statusPanel(),
                                                m_debugWindow, m_dialogs, m_settings, window.bannerView());
+    if (!m_settings.problem().isEmpty())
+        window.progressLog().append(m_settings.problemLine() + QStringLiteral("\r\n"));
+    // Nobody watched the last unattended run: if it failed, the window says so first.
+    if (const QString line = scheduledFailureLine(readUpdateRecord(m_settings)); !line.isEmpty())
+        window.progressLog().append(line);
     m_session->session.setMessageLabel([&window](const QString &text) { window.setMessageCaption(text); });
     window.setUpdateRunner([this] { m_session->session.RunUpdateSession(); });
     // Closing in the middle of a session lets the data set going out finish; closing again

@@ -8,14 +8,27 @@
 #include "session/session_parts.h"
 #include "session/update_record.h"
 #include "shell/console_io.h"
+#include "shell/failure_notice.h"
 #include "shell/signal_watcher.h"
 #include "shell/start_up.h"
 
 #include <QObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
 
-int runUpdateCommand(bool onlyIfNeeded)
+QString failureNoticeBody(const SessionResult &result, const QString &log)
+{
+    if (const QString verdict = result.verdict(); !verdict.isEmpty())
+        return verdict;
+    if (result.panelFound && result.dataValid)
+        return QString();
+    // The log's last line says what ended the run.
+    const QStringList lines = log.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    return lines.isEmpty() ? updateResultText(result) : lines.constLast();
+}
+
+int runUpdateCommand(bool onlyIfNeeded, bool notify)
 {
     ProgramState state;
     SettingsStore settings;
@@ -23,12 +36,22 @@ int runUpdateCommand(bool onlyIfNeeded)
 
     ConsoleProgressLog log;
     ConsoleDialogs dialogs;
+    // Without its settings a run would look for the panel on the machine's own ports and could
+    // record nothing: it ends here, saying why.
+    if (!settings.problem().isEmpty()) {
+        dialogs.writeLine(settings.problemLine());
+        if (notify)
+            sendFailureNotice(failureNoticeSummary(), settings.problemLine());
+        return 1;
+    }
     MemoryStatusBar bar;
     StatusPanel status(bar);
     MemoryDebugTexts dbg;
     NullBannerView banner;
     SessionParts parts(state, log, status, dbg, dialogs, settings, banner);
     parts.session.setOnlyIfNeeded(onlyIfNeeded);
+    // The timer and the task ask to be told of a failure: they are the runs nobody watches.
+    parts.session.setOrigin(notify ? UpdateOrigin::scheduled : UpdateOrigin::command);
     parts.session.setBannerStep(false); // no window to show it in
     // What the status bar would show of a failed transfer, the only place that tells why; once
     // each, since every request after a time-out fails with the same words.
@@ -56,6 +79,9 @@ int runUpdateCommand(bool onlyIfNeeded)
         dialogs.writeLine(QStringLiteral("Quib: impossibile scrivere le impostazioni e il registro "
                                          "dell'aggiornamento in ") +
                           settings.raw().fileName() + QStringLiteral(": l'esito non è stato registrato."));
+    if (notify)
+        if (const QString body = failureNoticeBody(result, log.text()); !body.isEmpty())
+            sendFailureNotice(failureNoticeSummary(), body);
     if (watcher.received())
         return 128 + watcher.received();
     return result.ok() && settingsWritten ? 0 : 1;
@@ -64,6 +90,8 @@ int runUpdateCommand(bool onlyIfNeeded)
 int runStatusCommand(std::FILE *out)
 {
     SettingsStore settings;
+    if (!settings.problem().isEmpty())
+        ConsoleDialogs().writeLine(settings.problemLine());
     const UpdateRecord record = readUpdateRecord(settings);
     const QByteArray text = formatUpdateRecord(record).toUtf8();
     std::fwrite(text.constData(), 1, size_t(text.size()), out);

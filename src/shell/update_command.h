@@ -1,10 +1,19 @@
 #pragma once
 
+#include "session/session_result.h"
+
+#include <QString>
+
 #include <cstdio>
 
-// `quib --update [--if-needed]`: one update session without any window; see the README.
-// Returns the process exit status. Runs on an existing QCoreApplication.
-int runUpdateCommand(bool onlyIfNeeded);
+// `quib --update [--if-needed] [--notify]`: one update session without any window; see the
+// README. With notify, a failed run is also told in a desktop notification. Returns the process
+// exit status. Runs on an existing QCoreApplication.
+int runUpdateCommand(bool onlyIfNeeded, bool notify = false);
+
+// The notification's body for a run that failed (the verdict, or the line that ended it);
+// empty for a run that needs none.
+QString failureNoticeBody(const SessionResult &result, const QString &log);
 
 // `quib --status`: the record of the last session; 0 when it went well, 1 otherwise.
 int runStatusCommand(std::FILE *out);

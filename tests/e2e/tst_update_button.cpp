@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +31,7 @@
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -99,6 +101,9 @@ private slots:
     void theKeyAfterAnUpdateStartsTheNext();
     void windowsUsedMidSessionChangeNothingItSends();
     void aSessionAsTheDemoRunsIt();
+    void theLastScheduledRunIsToldAtStartUp_data();
+    void theLastScheduledRunIsToldAtStartUp();
+    void aSettingsFifoIsNamedInTheLog();
 
 private:
     void configure(const QString &device, const QString &base, int port = 3);
@@ -154,6 +159,81 @@ void TestUpdateButton::configure(const QString &device, const QString &base, int
     for (int n = 1; n <= 15; ++n)
         TestSettings::setPort(n,
                               n == port ? device : m_settings.folder() + QStringLiteral("/absent%1").arg(n));
+}
+
+void TestUpdateButton::theLastScheduledRunIsToldAtStartUp_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("panel");
+    QTest::addColumn<QString>("told"); // what the line says failed; empty: no line
+    QTest::newRow("the timer's run found no panel")
+        << QStringList{"--update", "--if-needed", "--notify"} << false << "pannello non trovato";
+    QTest::newRow("the timer's run went well") << QStringList{"--update", "--notify"} << true << QString();
+    QTest::newRow("a run typed by hand failed") << QStringList{"--update"} << false << QString();
+}
+
+// The real `quib --update` leaves its record in the settings; the window started afterwards
+// shows one line about it, before any update.
+void TestUpdateButton::theLastScheduledRunIsToldAtStartUp()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, panel);
+    QFETCH(QString, told);
+    EmulatorFixture emulator({"--lotto-draw", "032/14/03", "--supe-draw", "032/14/03"});
+    QVERIFY2(emulator.isReady(), qPrintable(emulator.errorText()));
+    DataServiceFixture service({"--data", m_dataDir.path()});
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
+    configure(panel ? emulator.slavePath() : m_settings.folder() + QStringLiteral("/absent3"),
+              service.base());
+
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    m_settings.passTo(env);
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=") + m_settings.folder() + QStringLiteral("/no-bus"));
+    run.setProcessEnvironment(env);
+    const QDateTime before = QDateTime::currentDateTime();
+    run.start(QStringLiteral(QUIB_PATH), arguments);
+    QVERIFY(run.waitForFinished(120000));
+    QCOMPARE(run.exitCode(), panel ? 0 : 1);
+
+    QuibApp quib;
+    quib.StartUp();
+    const QString log = quib.mainWindow().progressLog().text();
+    const QString invitation =
+        QStringLiteral("Premere il pulsante 'Aggiorna pannello' per prelevare i dati da "
+                       "internet e trasmetterli al pannello.\r\n");
+    if (told.isEmpty()) {
+        QCOMPARE(log, invitation);
+        return;
+    }
+    const QString when = SettingsStore().raw().value(QStringLiteral("LastUpdate/Time")).toString();
+    const QDateTime ran = QDateTime::fromString(when, Qt::ISODate);
+    QVERIFY(ran.isValid() && ran.secsTo(before) <= 1);
+    QCOMPARE(log,
+             invitation + QStringLiteral("Ultimo aggiornamento automatico, %1 alle %2: non riuscito, %3.\r\n")
+                              .arg(ran.toString(QStringLiteral("dd/MM/yyyy")),
+                                   ran.toString(QStringLiteral("HH:mm")), told));
+}
+
+// The window starts without waiting on a FIFO in the settings file's place, and says so.
+void TestUpdateButton::aSettingsFifoIsNamedInTheLog()
+{
+    const QString file = m_settings.file();
+    QFile::remove(file);
+    QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    const struct Undo
+    {
+        QString file;
+        ~Undo() { QFile::remove(file); }
+    } undo{file};
+    QuibApp quib;
+    quib.StartUp();
+    QCOMPARE(quib.mainWindow().progressLog().text(),
+             QStringLiteral(
+                 "Premere il pulsante 'Aggiorna pannello' per prelevare i dati da internet e trasmetterli "
+                 "al pannello.\r\nQuib: impostazioni ignorate, %1: non è un file normale.\r\n")
+                 .arg(file));
 }
 
 void TestUpdateButton::aClickRunsOneSessionWithTheButtonDisabled()

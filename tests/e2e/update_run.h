@@ -101,10 +101,15 @@ public:
 
     // The settings the program would find; "Settings/..." and "Ports/..." keys.
     QMap<QString, QString> settings;
-    // Variables added to the program's environment (proxies, say).
-    QMap<QString, QString> environment;
     QMap<int, QString> ports;
     QStringList arguments = {QStringLiteral("--update")};
+    // What is started with the arguments; the program itself unless a test runs it through
+    // another (setpriv).
+    QString program = QStringLiteral(QUIB_PATH);
+    // Set in the program's environment after everything else; an empty value removes it.
+    QMap<QString, QString> environment;
+    // Where standard error goes instead of the pipe the run reads (the run's err stays empty).
+    QString errorFile;
     // Written to the settings file before each run (the record of earlier runs is kept); off
     // for a run that must see every setting the one before it left there.
     bool writeSettings = true;
@@ -152,9 +157,15 @@ public:
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        for (auto it = environment.cbegin(); it != environment.cend(); ++it)
-            env.insert(it.key(), it.value());
+        for (auto it = environment.cbegin(); it != environment.cend(); ++it) {
+            if (it.value().isEmpty())
+                env.remove(it.key());
+            else
+                env.insert(it.key(), it.value());
+        }
         quib.setProcessEnvironment(env);
+        if (!errorFile.isEmpty())
+            quib.setStandardErrorFile(errorFile);
 
         struct rusage before
         {
@@ -186,7 +197,7 @@ public:
             quib.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
         }
         deadline.start(timeoutMs);
-        quib.start(QStringLiteral(QUIB_PATH), arguments);
+        quib.start(program, arguments);
         m_pid = quib.processId();
         reader.childStarted();
         loop.exec();

@@ -31,6 +31,18 @@ private slots:
             << QStringList{"--if-needed"} << int(Mode::Error) << true;
         QTest::newRow("two modes at once")
             << QStringList{"--update", "--status"} << int(Mode::Error) << false;
+        QTest::newRow("--update --notify")
+            << QStringList{"--update", "--notify"} << int(Mode::Update) << false;
+        QTest::newRow("--schedule on") << QStringList{"--schedule", "on"} << int(Mode::Schedule) << false;
+        QTest::newRow("--schedule=status")
+            << QStringList{"--schedule=status"} << int(Mode::Schedule) << false;
+        QTest::newRow("--schedule with another word")
+            << QStringList{"--schedule", "sometimes"} << int(Mode::Error) << false;
+        QTest::newRow("--schedule without a word") << QStringList{"--schedule"} << int(Mode::Error) << false;
+        QTest::newRow("--schedule with --update")
+            << QStringList{"--update", "--schedule", "on"} << int(Mode::Error) << false;
+        QTest::newRow("--notify without --update")
+            << QStringList{"--status", "--notify"} << int(Mode::Error) << false;
     }
     void modes()
     {
@@ -41,6 +53,7 @@ private slots:
         QCOMPARE(int(line.mode), mode);
         QCOMPARE(line.ifNeeded, ifNeeded);
         QCOMPARE(line.error.isEmpty(), mode != int(CommandLine::Mode::Error));
+        QCOMPARE(line.notify, arguments.contains(QStringLiteral("--notify")));
     }
 
     void qtsOwnPlatformAndDisplayAreKept()

@@ -116,7 +116,7 @@ endif()
 
 # The schedule starts the program where the package puts it.
 file(STRINGS ${root}/usr/lib/systemd/user/quib-update.service exec REGEX "^ExecStart=")
-if(NOT exec STREQUAL "ExecStart=/usr/bin/quib --update --if-needed")
+if(NOT exec STREQUAL "ExecStart=/usr/bin/quib --update --if-needed --notify")
   list(APPEND problems "packaged quib-update.service runs '${exec}'")
 endif()
 

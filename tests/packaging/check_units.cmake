@@ -26,7 +26,7 @@ foreach(unit ${service} ${timer})
 endforeach()
 
 file(STRINGS ${service} exec REGEX "^ExecStart=")
-if(NOT exec STREQUAL "ExecStart=${prefix}/bin/quib --update --if-needed")
+if(NOT exec STREQUAL "ExecStart=${prefix}/bin/quib --update --if-needed --notify")
   list(APPEND problems "service runs '${exec}'")
 endif()
 file(STRINGS ${timer} persistent REGEX "^Persistent=")
@@ -46,6 +46,30 @@ execute_process(COMMAND ${_analyze} verify --user --man=no ${service} ${timer}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT rc EQUAL 0 OR NOT out STREQUAL "")
   list(APPEND problems "systemd-analyze verify (exit ${rc}): ${out}")
+endif()
+
+# Each shop's timer asks the service at a moment of its own, within minutes.
+file(STRINGS ${timer} delay REGEX "^RandomizedDelaySec=")
+if(NOT delay MATCHES "^RandomizedDelaySec=([2-9]|10)min$")
+  list(APPEND problems "timer has '${delay}', not a randomised delay of a few minutes")
+endif()
+# A hung run ends instead of holding the timer's next runs back.
+file(STRINGS ${service} timeout REGEX "^TimeoutStartSec=")
+if(NOT timeout MATCHES "^TimeoutStartSec=[0-9]+min$")
+  list(APPEND problems "service has '${timeout}', not a bounded start time-out")
+endif()
+# The sandbox a user unit can have; the serial device stays reachable (no PrivateDevices).
+execute_process(COMMAND ${_analyze} security --user --offline=true --no-pager ${service}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(REGEX MATCH "Overall exposure level for quib-update.service: ([0-9]+\\.[0-9])" found "${out}")
+if(NOT found)
+  list(APPEND problems "systemd-analyze security gave no exposure level (exit ${rc}): ${err}")
+elseif(CMAKE_MATCH_1 GREATER 3.5)
+  list(APPEND problems "systemd-analyze security rates the service ${CMAKE_MATCH_1}, above 3.5")
+endif()
+file(STRINGS ${service} devices REGEX "^(PrivateDevices|DevicePolicy)=")
+if(devices)
+  list(APPEND problems "service has '${devices}': the serial device would be out of reach")
 endif()
 
 # The times the timer's calendar lines give together, after a base time.

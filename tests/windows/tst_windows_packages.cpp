@@ -384,14 +384,13 @@ void TestWindowsPackages::upgradeReinstallRefuseUninstall()
     QVERIFY2(!menu.isEmpty(), "no Start-menu entry Quib.lnk");
     QVERIFY(holdsText(fileBytes(menu + "/Quib.lnk"), installed + "\\bin\\quib.exe"));
     const QByteArray on = fileBytes(menu + QStringLiteral("/Quib - aggiornamento automatico (attiva).lnk"));
-    QVERIFY(holdsText(on, QStringLiteral("schtasks.exe")));
-    QVERIFY(holdsText(
-        on, QStringLiteral("/Create /F /TN \"%1\" /SC DAILY /ST 20:30 /RI 30 /ET 23:30 "
-                           "/TR \"\\\"C:\\Program Files\\Quib\\bin\\quib.exe\\\" --update --if-needed\"")
-                .arg(taskName)));
+    // Both run quib.exe itself, which registers or removes the task and says what it did.
+    QVERIFY(holdsText(on, QStringLiteral("C:\\Program Files\\Quib\\bin\\quib.exe")));
+    QVERIFY(holdsText(on, QStringLiteral("--schedule on")));
+    QVERIFY(holdsText(on, QStringLiteral("Quib: aggiornamento automatico (attiva)")));
     const QByteArray off =
         fileBytes(menu + QStringLiteral("/Quib - aggiornamento automatico (disattiva).lnk"));
-    QVERIFY(holdsText(off, QStringLiteral("/Delete /F /TN \"%1\"").arg(taskName)));
+    QVERIFY(holdsText(off, QStringLiteral("--schedule off")));
     QVERIFY(QFileInfo(menu + QStringLiteral("/Uninstall.lnk")).isFile());
 
     // Typed in cmd, "quib" is quib.com on PATH: cmd waits and sees quib.exe's exit code.

@@ -1,0 +1,84 @@
+#include "shell/failure_notice.h"
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <shellapi.h> // needs windows.h first
+
+#include <algorithm>
+#else
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QStringList>
+#include <QVariantMap>
+#endif
+
+QString failureNoticeSummary()
+{
+    return QStringLiteral("Aggiornamento del pannello non riuscito");
+}
+
+#ifdef Q_OS_WIN
+namespace {
+template <size_t N> void copyInto(wchar_t (&to)[N], const QString &text)
+{
+    const std::wstring wide = text.left(int(N) - 1).toStdWString();
+    std::fill(std::begin(to), std::end(to), L'\0');
+    std::copy(wide.begin(), wide.end(), to);
+}
+} // namespace
+
+bool sendFailureNotice(const QString &summary, const QString &body)
+{
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    HWND window =
+        CreateWindowExW(0, L"STATIC", L"Quib", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+    if (!window)
+        return false;
+    NOTIFYICONDATAW icon{};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = window;
+    icon.uID = 1;
+    icon.uFlags = NIF_ICON | NIF_TIP | NIF_INFO;
+    icon.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    if (!icon.hIcon)
+        icon.hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(32515)); // IDI_WARNING
+    icon.dwInfoFlags = NIIF_WARNING;
+    copyInto(icon.szTip, QStringLiteral("Quib"));
+    copyInto(icon.szInfoTitle, summary);
+    copyInto(icon.szInfo, body);
+    const bool shown = Shell_NotifyIconW(NIM_ADD, &icon);
+    if (shown) {
+        // The balloon goes with its icon: leave it up long enough to be read or to reach the
+        // notification centre.
+        const ULONGLONG end = GetTickCount64() + 8000;
+        MSG message;
+        while (GetTickCount64() < end) {
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&message);
+            Sleep(100);
+        }
+        Shell_NotifyIconW(NIM_DELETE, &icon);
+    }
+    DestroyWindow(window);
+    return shown;
+}
+#else
+bool sendFailureNotice(const QString &summary, const QString &body)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+    QVariantMap hints;
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(2))); // critical: stays until read
+    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("org.quib.Quib"));
+    call << QStringLiteral("Quib") << uint(0) << QStringLiteral("org.quib.Quib") << summary << body
+         << QStringList() << hints << int(-1);
+    // A service that does not answer must not hold the end of the run for long.
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+#endif

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdio>
+
+// `quib --schedule on|off|status`: the automatic update of this user switched on or off, or
+// told, in one line on standard output (on standard error when it could not); 0 when done.
+// Linux: the systemd user manager's quib-update.timer. Windows: the Task Scheduler's task,
+// registered from taskDefinitionXml().
+int runScheduleCommand(const QString &action, std::FILE *out = stdout, std::FILE *err = stderr);
+
+// The Windows task's name, as the Start menu and the uninstaller know it.
+QString scheduledTaskName();
+
+// The Windows task: every 30 minutes from 20:30 to 23:30, catching up a missed run when the
+// computer is next on, also on battery, stopped after 15 minutes, in the user's session.
+QString taskDefinitionXml(const QString &program);

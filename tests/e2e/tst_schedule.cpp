@@ -1,0 +1,161 @@
+// `quib --schedule on|off|status` on Linux: through a systemd user manager where this machine
+// has one, and in one line saying why where it has none.
+
+#include "session_bus_fixture.h"
+#include "shell/schedule_command.h"
+
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+
+namespace {
+struct Result
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Result quib(const QStringList &arguments, const QProcessEnvironment &env)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(QUIB_PATH), arguments);
+    process.waitForFinished(120000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+bool userManagerRuns()
+{
+    QProcess systemctl;
+    systemctl.start(QStringLiteral("systemctl"),
+                    {QStringLiteral("--user"), QStringLiteral("is-system-running")});
+    if (!systemctl.waitForFinished(10000))
+        return false;
+    const QString state = QString::fromUtf8(systemctl.readAllStandardOutput()).trimmed();
+    return state == QLatin1String("running") || state == QLatin1String("degraded");
+}
+} // namespace
+
+class TestSchedule : public QObject
+{
+    Q_OBJECT
+private slots:
+    void withoutAUserManagerOneLineSaysWhy_data();
+    void withoutAUserManagerOneLineSaysWhy();
+    void theUserManagerSwitchesTheTimer();
+    void withoutATerminalANotificationTellsIt();
+    void theWindowsTaskDefinition();
+};
+
+void TestSchedule::withoutAUserManagerOneLineSaysWhy_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("start");
+    QTest::newRow("on") << "on"
+                        << "quib: Impossibile attivare l'aggiornamento automatico: ";
+    QTest::newRow("off") << "off"
+                         << "quib: Impossibile disattivare l'aggiornamento automatico: ";
+    QTest::newRow("status") << "status"
+                            << "quib: Impossibile sapere se l'aggiornamento automatico è attivo: ";
+}
+
+void TestSchedule::withoutAUserManagerOneLineSaysWhy()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, start);
+    // A runtime folder with no user manager and no bus in it.
+    QTemporaryDir runtime;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    const Result result = quib({QStringLiteral("--schedule"), action}, env);
+    QCOMPARE(result.code, 1);
+    QCOMPARE(result.out, QString());
+    QVERIFY2(result.err.startsWith(start), qPrintable(result.err));
+    QVERIFY2(result.err.endsWith(QLatin1String(".\n")) && result.err.count(QLatin1Char('\n')) == 1,
+             qPrintable(result.err));
+    QVERIFY2(result.err.size() > start.size() + 2, qPrintable(result.err)); // the reason is in it
+}
+
+// As from the desktop entry's action: no terminal, so the line is also a notification.
+void TestSchedule::withoutATerminalANotificationTellsIt()
+{
+    SessionBusFixture bus;
+    QVERIFY2(bus.isReady(), "dbus-daemon did not start");
+    QTemporaryDir runtime;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(QUIB_PATH), {QStringLiteral("--schedule"), QStringLiteral("on")});
+    QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, 60000); // the bus is served meanwhile
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitCode(), 1);
+    const QList<ReceivedNotice> received = bus.received();
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received[0].appName, QStringLiteral("Quib"));
+    QCOMPARE(QStringLiteral("quib: ") + received[0].body + QLatin1Char('\n'), err);
+}
+
+// Switches this user's real timer, so it puts back what it found.
+void TestSchedule::theUserManagerSwitchesTheTimer()
+{
+    if (!userManagerRuns())
+        QSKIP("no systemd user manager on this machine (systemctl --user is-system-running)");
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const Result before = quib({QStringLiteral("--schedule"), QStringLiteral("status")}, env);
+    QCOMPARE(before.code, 0);
+    const bool wasOn = before.out.startsWith(QLatin1String("Aggiornamento automatico attivo"));
+
+    const Result on = quib({QStringLiteral("--schedule"), QStringLiteral("on")}, env);
+    QCOMPARE(on.err, QString());
+    QCOMPARE(on.out,
+             QStringLiteral("Aggiornamento automatico attivato: ogni sera dalle 20:30 alle 23:30.\n"));
+    QCOMPARE(quib({QStringLiteral("--schedule"), QStringLiteral("status")}, env).out,
+             QStringLiteral("Aggiornamento automatico attivo: ogni sera dalle 20:30 alle 23:30.\n"));
+    const Result off = quib({QStringLiteral("--schedule"), QStringLiteral("off")}, env);
+    QCOMPARE(off.out, QStringLiteral("Aggiornamento automatico disattivato.\n"));
+    QCOMPARE(quib({QStringLiteral("--schedule"), QStringLiteral("status")}, env).out,
+             QStringLiteral("Aggiornamento automatico non attivo.\n"));
+    if (wasOn)
+        QCOMPARE(quib({QStringLiteral("--schedule"), QStringLiteral("on")}, env).code, 0);
+}
+
+// What Wine does not keep of the task (its trigger, principal and action), read from the
+// definition it is registered from.
+void TestSchedule::theWindowsTaskDefinition()
+{
+    const QString program = QStringLiteral("C:\\Program Files\\Quib & Co\\bin\\quib.exe");
+    QXmlStreamReader xml(taskDefinitionXml(program));
+    QMap<QString, QString> values; // by element name; every name holds one value here
+    QString current;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement())
+            current = xml.name().toString();
+        else if (xml.isCharacters() && !xml.isWhitespace())
+            values.insert(current, xml.text().toString());
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(values.value("Command"), program);
+    QCOMPARE(values.value("Arguments"), QStringLiteral("--update --if-needed --notify"));
+    QCOMPARE(values.value("StartBoundary").mid(10), QStringLiteral("T20:30:00"));
+    QCOMPARE(values.value("Interval"), QStringLiteral("PT30M"));
+    QCOMPARE(values.value("DaysInterval"), QStringLiteral("1"));
+    // 20:30 plus the repetition's duration reaches 23:30, and no later half hour.
+    QVERIFY(values.value("Duration") == QLatin1String("PT3H1M"));
+    QCOMPARE(values.value("LogonType"), QStringLiteral("InteractiveToken"));
+    QCOMPARE(values.value("StartWhenAvailable"), QStringLiteral("true"));
+    QCOMPARE(values.value("DisallowStartIfOnBatteries"), QStringLiteral("false"));
+    QCOMPARE(values.value("StopIfGoingOnBatteries"), QStringLiteral("false"));
+    QCOMPARE(values.value("ExecutionTimeLimit"), QStringLiteral("PT15M"));
+}
+
+QTEST_GUILESS_MAIN(TestSchedule)
+#include "tst_schedule.moc"

@@ -1,0 +1,76 @@
+// quib.exe --schedule under Wine: the task registered from its XML definition, its settings read
+// back from what the Task Scheduler stored, then told and removed. Wine keeps the settings of a
+// task but drops its triggers, principal and action (tst_schedule checks those in the definition).
+
+#include "wine_rig.h"
+
+#include <QFile>
+#include <QTest>
+
+class TestWindowsSchedule : public QObject
+{
+    Q_OBJECT
+private slots:
+    void theTaskIsRegisteredWithItsSettings();
+};
+
+void TestWindowsSchedule::theTaskIsRegisteredWithItsSettings()
+{
+    if (!WineRig::configured())
+        QSKIP(
+            "No Windows build: scripts/test-windows runs this with QUIB_WINDOWS_BUILD and QUIB_WINDOWS_KIT");
+    WineRig wine;
+    QString error;
+    QVERIFY2(wine.boot(&error), qPrintable(error));
+    const QString quib = WineRig::windowsPath(WineRig::windowsBuild() + QStringLiteral("/quib.exe"));
+    const auto schedule = [&](const char *action) {
+        return wine.wine({quib, QStringLiteral("--schedule"), QLatin1String(action)}, 120000);
+    };
+    const QString stored =
+        wine.driveC() + QStringLiteral("/windows/system32/tasks/Quib aggiornamento automatico");
+
+    // Wine leaves the Task Scheduler service to start on demand, and it does not start that way
+    // in a fresh prefix; on Windows it always runs. It starts with the prefix's next server.
+    QVERIFY2(wine.reg({"add", "HKLM\\System\\CurrentControlSet\\Services\\Schedule", "/v", "Start", "/t",
+                       "REG_DWORD", "/d", "2", "/f"},
+                      &error),
+             qPrintable(error));
+    wine.stopServer();
+
+    const WineRun before = schedule("status");
+    QVERIFY2(before.exitCode == 0, before.err.constData());
+    QCOMPARE(before.out, QByteArray("Aggiornamento automatico non attivo.\r\n"));
+
+    const WineRun on = schedule("on");
+    QVERIFY2(on.exitCode == 0, on.err.constData());
+    QCOMPARE(on.out, QByteArray("Aggiornamento automatico attivato: ogni sera dalle 20:30 alle 23:30.\r\n"));
+    QFile task(stored);
+    QVERIFY2(task.open(QIODevice::ReadOnly), qPrintable(stored));
+    const QString xml = QString::fromUtf8(task.readAll());
+    task.close();
+    for (const char *setting :
+         {"<DisallowStartIfOnBatteries>false</DisallowStartIfOnBatteries>",
+          "<StopIfGoingOnBatteries>false</StopIfGoingOnBatteries>",
+          "<StartWhenAvailable>true</StartWhenAvailable>", "<ExecutionTimeLimit>PT15M</ExecutionTimeLimit>",
+          "<MultipleInstancesPolicy>IgnoreNew</MultipleInstancesPolicy>", "<Enabled>true</Enabled>"})
+        QVERIFY2(xml.contains(QLatin1String(setting)),
+                 qPrintable(QLatin1String(setting) + QLatin1Char('\n') + xml));
+    QVERIFY2(!xml.contains(QLatin1String("PT72H")), qPrintable(xml));
+
+    const WineRun active = schedule("status");
+    QCOMPARE(active.out,
+             QByteArray("Aggiornamento automatico attivo: ogni sera dalle 20:30 alle 23:30.\r\n"));
+    // Switching on again replaces the task, it does not fail.
+    QCOMPARE(schedule("on").exitCode, 0);
+
+    const WineRun off = schedule("off");
+    QCOMPARE(off.exitCode, 0);
+    QCOMPARE(off.out, QByteArray("Aggiornamento automatico disattivato.\r\n"));
+    QVERIFY(!QFile::exists(stored));
+    QCOMPARE(schedule("status").out, QByteArray("Aggiornamento automatico non attivo.\r\n"));
+    // Off when already off says so too.
+    QCOMPARE(schedule("off").exitCode, 0);
+}
+
+QTEST_GUILESS_MAIN(TestWindowsSchedule)
+#include "tst_windows_schedule.moc"
