@@ -26,6 +26,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -280,6 +281,13 @@ void MainWindow::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // The frame is known only once the window is shown.
+    QTimer::singleShot(0, this, [this] { m_position.keepOnScreen(*this); });
+}
+
 bool MainWindow::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate)
@@ -525,15 +533,28 @@ bool MainWindow::loadBannerPicture(const QString &path)
     const QImage image = reader.read();
     if (image.isNull())
         return false;
-    // Scaled for the screen's pixels, not the layout's, so it stays sharp at 200 %.
-    const qreal ratio = imgBanner->devicePixelRatioF();
-    const QSize room = bannerBox * ratio;
-    const bool fits = image.width() <= room.width() && image.height() <= room.height();
-    m_banner =
-        QPixmap::fromImage(fits ? image : image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    m_banner.setDevicePixelRatio(fits ? 1.0 : ratio);
+    m_banner = bannerPixmap(image, bannerBox, imgBanner->devicePixelRatioF());
     imgBanner->setPixmap(m_banner);
     return true;
+}
+
+QPixmap bannerPixmap(const QImage &image, QSize box, qreal ratio)
+{
+    if (image.isNull() || box.isEmpty())
+        return {};
+    if (!(ratio > 0))
+        ratio = 1.0;
+    // Its place is measured in the layout's units; it is scaled once, straight to the
+    // screen's pixels, so the painter draws it 1:1 at any scale factor.
+    QSize shown = image.size();
+    if (shown.width() > box.width() || shown.height() > box.height())
+        shown = shown.scaled(box, Qt::KeepAspectRatio);
+    const QSize pixels = (QSizeF(shown.expandedTo(QSize(1, 1))) * ratio).toSize();
+    QPixmap pixmap = QPixmap::fromImage(
+        pixels == image.size() ? image
+                               : image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
 }
 
 void MainWindow::BannerAdapter::showBanner()

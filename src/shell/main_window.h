@@ -19,9 +19,14 @@ class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QImage;
 class QStatusBar;
 class SettingsStore;
 struct ProgramState;
+
+// A banner picture for a place of box (in layout units) on a screen of the given pixel
+// ratio: fitted into the box when larger, in the screen's own pixels.
+QPixmap bannerPixmap(const QImage &image, QSize box, qreal ratio);
 
 // The main window "Quib". It serves the progress log, the status bar and the banner of every
 // update through three small adapters; the session and the serial link are plugged in
@@ -72,6 +77,7 @@ protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     class ProgressLogAdapter : public IProgressLog
