@@ -1,11 +1,13 @@
 #include "shell/frm_help.h"
 
 #include "shell/widgets/plain_text_box.h"
+#include "shell/widgets/shortcut_button.h"
 #include "shell/widgets/window_position.h"
 
 #include <QFontDatabase>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -95,9 +97,13 @@ frmHelp::frmHelp(QWidget *parent) : QWidget(parent, Qt::Window)
     QFont small = txtHelp->font();
     small.setPointSize(8);
     txtHelp->setFont(small);
-    OKButton = new QPushButton(QStringLiteral("Chiudi"), this);
+    OKButton = new ShortcutButton(QStringLiteral("Chiudi"), QLatin1Char('C'), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     connect(OKButton, &QPushButton::clicked, this, &frmHelp::OKButton_Click);
+    // Esc and Enter close it, as they close a message box.
+    for (const QKeySequence &key :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
+        connect(new QShortcut(key, this), &QShortcut::activated, this, &frmHelp::OKButton_Click);
 
     const QScreen *s = screen();
     const qreal dpiX = s ? s->logicalDotsPerInchX() : 96.0;

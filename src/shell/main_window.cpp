@@ -10,6 +10,7 @@
 #include "shell/frm_help.h"
 #include "shell/regular_file.h"
 #include "shell/widgets/plain_text_box.h"
+#include "shell/widgets/shortcut_button.h"
 
 #include <QBuffer>
 #include <QCloseEvent>
@@ -26,6 +27,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -69,9 +71,9 @@ int portInComText(const QString &text)
     return ok ? port : 0;
 }
 
-QPushButton *button(QWidget *parent, const char *name, const QString &caption)
+QPushButton *button(QWidget *parent, const char *name, const QString &caption, QChar letter)
 {
-    auto *b = new QPushButton(caption, parent);
+    auto *b = new ShortcutButton(caption, letter, parent);
     b->setObjectName(QLatin1String(name));
     return b;
 }
@@ -128,6 +130,22 @@ void MainWindow::buildControls()
     connect(btnChiudi, &QPushButton::clicked, this, &MainWindow::btnChiudi_Click);
     connect(btnHelp, &QPushButton::clicked, this, &MainWindow::btnHelp_Click);
 
+    // Tab goes as the controls stand: the log, then the row of buttons from left to right.
+    setTabOrder(txtStat, btnDownload);
+    setTabOrder(btnDownload, btnHelp);
+    setTabOrder(btnHelp, cmbCOM);
+    setTabOrder(cmbCOM, btnChiudi);
+    // The keyboard's way to the port chooser and to the debug window's gesture.
+    for (const QKeySequence &key : {QKeySequence(Qt::CTRL | Qt::Key_P), QKeySequence(Qt::Key_F4)}) {
+        connect(new QShortcut(key, this), &QShortcut::activated, this, [this] {
+            ShowPortList();
+            if (cmbCOM->isEnabled())
+                cmbCOM->showPopup();
+        });
+    }
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), this), &QShortcut::activated, this,
+            [this] { lblQuibVersion_MouseDown(Qt::RightButton, Qt::ControlModifier); });
+
     m_midnight.setSingleShot(true);
     connect(&m_midnight, &QTimer::timeout, this, &MainWindow::showDate);
 
@@ -136,9 +154,9 @@ void MainWindow::buildControls()
 
 void MainWindow::buildButtons(QWidget *central)
 {
-    btnDownload = button(central, "btnDownload", QStringLiteral("Aggiorna pannello"));
-    btnChiudi = button(central, "btnChiudi", QStringLiteral("Esci"));
-    btnHelp = button(central, "btnHelp", QStringLiteral("Guida"));
+    btnDownload = button(central, "btnDownload", QStringLiteral("Aggiorna pannello"), QLatin1Char('A'));
+    btnChiudi = button(central, "btnChiudi", QStringLiteral("Esci"), QLatin1Char('E'));
+    btnHelp = button(central, "btnHelp", QStringLiteral("Guida"), QLatin1Char('G'));
     btnDownload->setDefault(true);
 }
 
@@ -149,6 +167,9 @@ void MainWindow::buildTexts(QWidget *central)
     txtStat->setObjectName(QStringLiteral("txtStat"));
     txtStat->setReadOnly(true);
     txtStat->setFollowEnd(true);
+    // Read-only, it still shows a caret when it has the focus, and Tab leaves it.
+    txtStat->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    txtStat->setTabChangesFocus(true);
 
     lblMsg = new QLabel(central);
     lblMsg->setObjectName(QStringLiteral("lblMsg"));

@@ -48,6 +48,36 @@ class TestHelpWindow : public QObject
 private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
 
+    void closesFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("Alt+C") << int(Qt::Key_C) << int(Qt::AltModifier);
+    }
+    // Only this window closes; "Chiudi" keeps its caption's text.
+    void closesFromTheKeyboard()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        auto *first = new frmHelp;
+        auto *second = new frmHelp;
+        first->show();
+        second->show();
+        QVERIFY(QTest::qWaitForWindowExposed(second));
+        second->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(second));
+        QWidget *target = second->focusWidget() ? second->focusWidget() : second;
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_COMPARE(visibleWindows(QStringLiteral("frmHelp")).size(), 1);
+        QVERIFY(first->isVisible());
+        QCOMPARE(first->OKButton->text(), QStringLiteral("Chiudi"));
+        first->close();
+        QTRY_COMPARE(visibleWindows(QStringLiteral("frmHelp")).size(), 0);
+    }
+
     void captions()
     {
         frmHelp help;

@@ -9,6 +9,7 @@
 #include "shell/quib_app.h"
 #include "shell/special_folder.h"
 #include "shell/widgets/plain_text_box.h"
+#include "shell/widgets/shortcut_button.h"
 #include "shell/widgets/window_position.h"
 
 #include <QAbstractItemView>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolTip>
@@ -631,6 +633,129 @@ private slots:
         QTRY_COMPARE(visibleWindows(QStringLiteral("frmHelp")).size(), 0);
         // The debug window saved its place too.
         QCOMPARE(TestSettings::value(SettingsKeys::VarsLeft), QStringLiteral("1000"));
+    }
+
+    // Tab walks the controls as they stand: the log, then the buttons from left to right.
+    void tabOrderFollowsTheScreen()
+    {
+        MainWindow &w = start();
+        child<QPushButton>("btnDownload")->setFocus();
+        QStringList order;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(order, (QStringList{QStringLiteral("btnHelp"), QStringLiteral("btnChiudi"),
+                                     QStringLiteral("txtStat"), QStringLiteral("btnDownload")}));
+        // With the chooser shown it stands between "Guida" and "Esci".
+        w.ShowPortList();
+        child<QPushButton>("btnHelp")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cmbCOM"));
+        // The focus in the log shows: a caret that the arrows move.
+        auto *log = child<PlainTextBox>("txtStat");
+        log->setFocus();
+        QVERIFY(log->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+        log->moveCursor(QTextCursor::Start);
+        QTest::keyClick(log, Qt::Key_Right);
+        QCOMPARE(log->textCursor().position(), 1);
+    }
+
+    void altShortcuts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Aggiorna") << QStringLiteral("btnDownload") << QStringLiteral("Aggiorna pannello")
+                                  << int(Qt::Key_A);
+        QTest::newRow("Guida") << QStringLiteral("btnHelp") << QStringLiteral("Guida") << int(Qt::Key_G);
+        QTest::newRow("Esci") << QStringLiteral("btnChiudi") << QStringLiteral("Esci") << int(Qt::Key_E);
+    }
+    // Alt and the first letter press the button; its caption's text is unchanged.
+    void altShortcuts()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(int, key);
+        MainWindow &w = start();
+        int runs = 0;
+        w.setUpdateRunner([&] { ++runs; });
+        auto *b = w.findChild<QPushButton *>(name);
+        QCOMPARE(b->text(), caption);
+        QSignalSpy clicked(b, &QPushButton::clicked);
+        QTest::keyClick(w.focusWidget() ? w.focusWidget() : &w, Qt::Key(key), Qt::AltModifier);
+        QTRY_COMPARE(clicked.size(), 1);
+        if (name == QLatin1String("btnDownload"))
+            QCOMPARE(runs, 1);
+        if (name == QLatin1String("btnHelp"))
+            QTRY_COMPARE(visibleWindows(QStringLiteral("frmHelp")).size(), 1);
+        if (name == QLatin1String("btnChiudi"))
+            QTRY_VERIFY(!w.isVisible());
+    }
+
+    // Ctrl+P opens the chooser's list; arrows and Enter choose, as the mouse does.
+    void portChooserFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Ctrl+P") << int(Qt::Key_P) << int(Qt::ControlModifier);
+        QTest::newRow("F4") << int(Qt::Key_F4) << int(Qt::NoModifier);
+    }
+    void portChooserFromTheKeyboard()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        MainWindow &w = start();
+        auto *cmbCOM = child<QComboBox>("cmbCOM");
+        QVERIFY(!cmbCOM->isVisible());
+        QTest::keyClick(w.focusWidget() ? w.focusWidget() : &w, Qt::Key(key),
+                        Qt::KeyboardModifiers(modifiers));
+        QVERIFY(cmbCOM->isVisible());
+        QTRY_VERIFY(cmbCOM->view()->isVisible());
+        QTest::keyClick(cmbCOM->view(), Qt::Key_Down);
+        QTest::keyClick(cmbCOM->view(), Qt::Key_Down);
+        QTest::keyClick(cmbCOM->view(), Qt::Key_Return);
+        QCOMPARE(m_app->state().gbytComPort, quint8(7));
+        QVERIFY(!cmbCOM->isVisible());
+        QCOMPARE(child<QLabel>("COM")->text(), QStringLiteral(" COM:7 "));
+    }
+
+    // Ctrl+Shift+D does what Ctrl and a right click on the version label do.
+    void debugGestureFromTheKeyboard()
+    {
+        MainWindow &w = start();
+        QTest::keyClick(w.focusWidget() ? w.focusWidget() : &w, Qt::Key_D, Qt::ControlModifier);
+        QVERIFY(!m_app->state().gblnDebugMode);
+        QTest::keyClick(w.focusWidget() ? w.focusWidget() : &w, Qt::Key_D,
+                        Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(m_app->state().gblnDebugMode);
+        QTRY_COMPARE(visibleWindows(QStringLiteral("frmVars")).size(), 1);
+    }
+
+    // The caption drawn with its shortcut differs from the plain caption by one short line
+    // under the letter, nothing else.
+    void shortcutOnlyUnderlinesItsLetter()
+    {
+        ShortcutButton marked(QStringLiteral("Guida"), QLatin1Char('G'));
+        QPushButton plain(QStringLiteral("Guida"));
+        marked.resize(120, 32);
+        plain.resize(120, 32);
+        const QImage a = marked.grab().toImage();
+        const QImage b = plain.grab().toImage();
+        QCOMPARE(a.size(), b.size());
+        QRect changed;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                if (a.pixel(x, y) != b.pixel(x, y))
+                    changed |= QRect(x, y, 1, 1);
+            }
+        }
+        QVERIFY2(!changed.isEmpty(), "the letter is underlined");
+        const qreal ratio = marked.devicePixelRatioF();
+        QVERIFY2(changed.height() <= qCeil(2 * ratio), qPrintable(QString::number(changed.height())));
+        QVERIFY(changed.width() <= (marked.fontMetrics().horizontalAdvance(QLatin1Char('G')) + 2) * ratio);
+        QCOMPARE(marked.text(), plain.text());
+        QCOMPARE(marked.shortcut(), QKeySequence(QStringLiteral("Alt+G")));
     }
 
     void closingAlsoUnloadsAHiddenDebugWindow()
