@@ -4,6 +4,7 @@
 #include "shell/widgets/shortcut_button.h"
 #include "shell/widgets/window_position.h"
 
+#include <QAccessibleWidget>
 #include <QFontDatabase>
 #include <QPushButton>
 #include <QScreen>
@@ -22,6 +23,13 @@ QRect twipsRect(int left, int top, int width, int height, qreal dpiX, qreal dpiY
 {
     return QRect(Twips::toPixels(left, dpiX), Twips::toPixels(top, dpiY), Twips::toPixels(width, dpiX),
                  Twips::toPixels(height, dpiY));
+}
+// A plain QWidget reads as a "filler"; the help window is a window.
+QAccessibleInterface *helpWindowAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("frmHelp") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
 }
 } // namespace
 
@@ -86,13 +94,20 @@ frmHelp::frmHelp(QWidget *parent) : QWidget(parent, Qt::Window)
     setObjectName(QStringLiteral("frmHelp"));
     setWindowTitle(QStringLiteral("Guida"));
     setAttribute(Qt::WA_DeleteOnClose);
+    static const bool windowRole = [] {
+        QAccessible::installFactory(helpWindowAccessible);
+        return true;
+    }();
+    Q_UNUSED(windowRole)
 
     rtfHelp = new QTextEdit(this);
     rtfHelp->setObjectName(QStringLiteral("rtfHelp"));
     rtfHelp->setReadOnly(true);
+    rtfHelp->setAccessibleName(QStringLiteral("Procedura di installazione"));
     txtHelp = new PlainTextBox(this);
     txtHelp->setObjectName(QStringLiteral("txtHelp"));
     txtHelp->setReadOnly(true);
+    txtHelp->setAccessibleName(QStringLiteral("Procedura breve"));
     txtHelp->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont small = txtHelp->font();
     small.setPointSize(8);

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QImageReader>
 #include <QLabel>
 #include <QLocale>
@@ -69,6 +70,17 @@ int portInComText(const QString &text)
     bool ok = false;
     const int port = digits.toInt(&ok);
     return ok ? port : 0;
+}
+
+// A screen reader reads the panel's role and its text, without the padding.
+void nameStatusPanel(QLabel *label)
+{
+    static const QHash<QString, QString> roles = {{statKey, QStringLiteral("Stato")},
+                                                  {comKey, QStringLiteral("Porta")},
+                                                  {dataKey, QStringLiteral("Data")}};
+    const QString text = label->text().simplified();
+    const QString role = roles.value(label->objectName());
+    label->setAccessibleName(text.isEmpty() ? role : role + QStringLiteral(": ") + text);
 }
 
 QPushButton *button(QWidget *parent, const char *name, const QString &caption, QChar letter)
@@ -170,6 +182,9 @@ void MainWindow::buildTexts(QWidget *central)
     // Read-only, it still shows a caret when it has the focus, and Tab leaves it.
     txtStat->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     txtStat->setTabChangesFocus(true);
+    txtStat->setAccessibleName(QStringLiteral("Avanzamento dell'aggiornamento"));
+    txtStat->setAccessibleDescription(
+        QStringLiteral("Le scritte che indicano la progressione dell'aggiornamento del pannello"));
 
     lblMsg = new QLabel(central);
     lblMsg->setObjectName(QStringLiteral("lblMsg"));
@@ -190,6 +205,8 @@ void MainWindow::buildTexts(QWidget *central)
     cmbCOM = new QComboBox(central);
     cmbCOM->setObjectName(QStringLiteral("cmbCOM"));
     cmbCOM->setVisible(false);
+    cmbCOM->setAccessibleName(QStringLiteral("Porta del pannello"));
+    cmbCOM->setAccessibleDescription(QStringLiteral("Porta del pannello"));
     connect(cmbCOM, &QComboBox::activated, this, &MainWindow::cmbCOM_Click);
 }
 
@@ -200,6 +217,9 @@ void MainWindow::buildBanner(QWidget *central)
     imgBanner->setFixedSize(bannerBox);
     imgBanner->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     imgBanner->installEventFilter(this);
+    imgBanner->setAccessibleName(QStringLiteral("Banner"));
+    imgBanner->setAccessibleDescription(
+        QStringLiteral("Un clic apre il collegamento del banner, se ce n'è uno"));
     // The design-time picture until a banner is loaded; read once, it is the window icon too.
     // It is our own PNG: asking every image plugin whether it reads PNG would cost more than
     // the reading.
@@ -220,6 +240,7 @@ void MainWindow::buildStatusBar()
     sbStatusBar = new QStatusBar(this);
     sbStatusBar->setObjectName(QStringLiteral("sbStatusBar"));
     sbStatusBar->setSizeGripEnabled(false);
+    sbStatusBar->setAccessibleName(QStringLiteral("Barra di stato"));
     setStatusBar(sbStatusBar);
     m_statPanel = statusPanelLabel(sbStatusBar, statKey);
     m_statPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -238,6 +259,11 @@ void MainWindow::buildStatusBar()
     m_scanProgress->setFixedWidth(120);
     m_scanProgress->setTextVisible(false);
     m_scanProgress->setVisible(false);
+    m_scanProgress->setAccessibleName(QStringLiteral("Avanzamento"));
+    m_comPanel->setAccessibleDescription(
+        QStringLiteral("La porta del pannello; doppio clic, Ctrl+P o F4 per sceglierne un'altra"));
+    for (QLabel *label : {m_statPanel, m_comPanel, m_dataPanel})
+        nameStatusPanel(label);
     sbStatusBar->addWidget(m_statPanel, 1);
     sbStatusBar->addPermanentWidget(m_scanProgress);
     sbStatusBar->addPermanentWidget(m_comPanel);
@@ -454,6 +480,7 @@ void MainWindow::showDate()
 {
     const QDateTime now = QDateTime::currentDateTime();
     m_dataPanel->setText(QLocale().toString(now.date(), QLocale::ShortFormat));
+    nameStatusPanel(m_dataPanel);
     const QDateTime midnight(now.date().addDays(1), QTime(0, 0, 1));
     m_midnight.start(int(std::clamp<qint64>(now.msecsTo(midnight), 1000, 24 * 3600 * 1000)));
 }
@@ -518,6 +545,7 @@ void MainWindow::setPanelText(const QString &key, const QString &text)
     if (!label)
         return;
     label->setText(text);
+    nameStatusPanel(label);
     // " COM:n " stays as it is; which device that is goes in the tooltip, looked up only when
     // the tooltip is asked for: reading the system's port list takes milliseconds, and a
     // scan changes this text a hundred times.

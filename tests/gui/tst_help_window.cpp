@@ -3,6 +3,7 @@
 #include "shell/frm_help.h"
 #include "shell/widgets/plain_text_box.h"
 
+#include <QAccessible>
 #include <QFontDatabase>
 #include <QPushButton>
 #include <QTest>
@@ -76,6 +77,24 @@ private slots:
         QCOMPARE(first->OKButton->text(), QStringLiteral("Chiudi"));
         first->close();
         QTRY_COMPARE(visibleWindows(QStringLiteral("frmHelp")).size(), 0);
+    }
+
+    // A window to a screen reader, with both texts named.
+    void accessibleRoleAndNames()
+    {
+        frmHelp help;
+        help.setAttribute(Qt::WA_DeleteOnClose, false);
+        help.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&help));
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&help);
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Guida"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(help.rtfHelp)->text(QAccessible::Name),
+                 QStringLiteral("Procedura di installazione"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(help.txtHelp)->text(QAccessible::Name),
+                 QStringLiteral("Procedura breve"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(help.OKButton)->text(QAccessible::Name),
+                 QStringLiteral("Chiudi"));
     }
 
     void captions()

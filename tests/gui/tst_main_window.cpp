@@ -13,6 +13,7 @@
 #include "shell/widgets/window_position.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QDate>
 #include <QDesktopServices>
@@ -756,6 +757,70 @@ private slots:
         QVERIFY(changed.width() <= (marked.fontMetrics().horizontalAdvance(QLatin1Char('G')) + 2) * ratio);
         QCOMPARE(marked.text(), plain.text());
         QCOMPARE(marked.shortcut(), QKeySequence(QStringLiteral("Alt+G")));
+    }
+
+    void accessibleNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("accessibleName");
+        QTest::addColumn<int>("role");
+        QTest::newRow("progress log")
+            << QStringLiteral("txtStat") << QStringLiteral("Avanzamento dell'aggiornamento")
+            << int(QAccessible::EditableText);
+        QTest::newRow("banner") << QStringLiteral("imgBanner") << QStringLiteral("Banner")
+                                << int(QAccessible::Graphic);
+        QTest::newRow("status bar") << QStringLiteral("sbStatusBar") << QStringLiteral("Barra di stato")
+                                    << int(QAccessible::StatusBar);
+        QTest::newRow("stat panel, empty")
+            << QStringLiteral("stat") << QStringLiteral("Stato") << int(QAccessible::StaticText);
+        QTest::newRow("COM panel, no padding")
+            << QStringLiteral("COM") << QStringLiteral("Porta: COM:5") << int(QAccessible::StaticText);
+        QTest::newRow("progress bar") << QStringLiteral("scanProgress") << QStringLiteral("Avanzamento")
+                                      << int(QAccessible::ProgressBar);
+        QTest::newRow("button") << QStringLiteral("btnDownload") << QStringLiteral("Aggiorna pannello")
+                                << int(QAccessible::Button);
+    }
+    // What a screen reader is told, through Qt's accessibility interface.
+    void accessibleNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, accessibleName);
+        QFETCH(int, role);
+        MainWindow &w = start();
+        QObject *control = w.findChild<QObject *>(name);
+        QVERIFY(control);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(iface);
+        QCOMPARE(iface->text(QAccessible::Name), accessibleName);
+        QCOMPARE(int(iface->role()), role);
+    }
+
+    // The panels' names follow their texts; the date panel is named with its date.
+    void accessibleNamesFollowThePanels()
+    {
+        MainWindow &w = start();
+        w.statusPanels().setPanelText(QStringLiteral("stat"), QStringLiteral("Connessione in corso"));
+        w.statusPanels().setPanelText(QStringLiteral("COM"), QStringLiteral(" COM:12 "));
+        auto name = [&](const char *key) {
+            return QAccessible::queryAccessibleInterface(child<QLabel>(key))->text(QAccessible::Name);
+        };
+        QCOMPARE(name("stat"), QStringLiteral("Stato: Connessione in corso"));
+        QCOMPARE(name("COM"), QStringLiteral("Porta: COM:12"));
+        QCOMPARE(name("data"), QStringLiteral("Data: ") + child<QLabel>("data")->text());
+        QVERIFY(!QAccessible::queryAccessibleInterface(child<QLabel>("COM"))
+                     ->text(QAccessible::Description)
+                     .isEmpty());
+        // On Linux a combo box's name is its current text; what it is for is its description.
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(child<QComboBox>("cmbCOM"))->text(QAccessible::Description),
+            QStringLiteral("Porta del pannello"));
+        QVERIFY(!QAccessible::queryAccessibleInterface(child<QLabel>("imgBanner"))
+                     ->text(QAccessible::Description)
+                     .isEmpty());
+        QCOMPARE(QAccessible::queryAccessibleInterface(child<QPushButton>("btnHelp"))
+                     ->actionInterface()
+                     ->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
+                 QStringList{QStringLiteral("Alt+G")});
     }
 
     void closingAlsoUnloadsAHiddenDebugWindow()
