@@ -8,6 +8,7 @@
 #include "session/web_fetch.h"
 #include "shell/banner_link.h"
 #include "shell/frm_help.h"
+#include "shell/list_ports_command.h"
 #include "shell/regular_file.h"
 #include "shell/widgets/plain_text_box.h"
 #include "shell/widgets/shortcut_button.h"
@@ -31,6 +32,7 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -82,6 +84,24 @@ void nameStatusPanel(QLabel *label)
     const QString role = roles.value(label->objectName());
     label->setAccessibleName(text.isEmpty() ? role : role + QStringLiteral(": ") + text);
 }
+
+// The chooser's entries keep the bare number as their text (what the combo shows and what a
+// choice reads); the list draws the whole entry, device and state included.
+constexpr int entryRole = Qt::UserRole + 1;
+class PortEntryDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QString entry = index.data(entryRole).toString();
+        if (!entry.isEmpty())
+            option->text = entry;
+    }
+};
 
 QPushButton *button(QWidget *parent, const char *name, const QString &caption, QChar letter)
 {
@@ -207,6 +227,7 @@ void MainWindow::buildTexts(QWidget *central)
     cmbCOM->setVisible(false);
     cmbCOM->setAccessibleName(QStringLiteral("Porta del pannello"));
     cmbCOM->setAccessibleDescription(QStringLiteral("Porta del pannello"));
+    cmbCOM->setItemDelegate(new PortEntryDelegate(cmbCOM));
     connect(cmbCOM, &QComboBox::activated, this, &MainWindow::cmbCOM_Click);
 }
 
@@ -278,6 +299,9 @@ void MainWindow::Form_Load()
     cmbCOM->clear();
     for (int port = 1; port <= lastListedPort; ++port)
         cmbCOM->addItem(QString::number(port));
+    // The scan writes "AddrPanel" only when a panel answers; "COMport" then holds its port.
+    if (m_settings.contains(SettingsKeys::AddrPanel))
+        m_panelFoundPort = m_state.gbytComPort;
     showPortInChooser();
     txtStat->setText(invitation);
     imgBanner->setVisible(true);
@@ -451,8 +475,28 @@ void MainWindow::sbStatusBar_PanelDblClick(const QString &key)
         ShowPortList();
 }
 
+void MainWindow::notePanelFound()
+{
+    m_panelFoundPort = m_state.gbytComPort;
+}
+
+void MainWindow::describePortsInChooser()
+{
+    const QStringList states = describePorts(m_settings);
+    for (int i = 0; i < cmbCOM->count(); ++i) {
+        const int port = cmbCOM->itemText(i).toInt();
+        QString entry = cmbCOM->itemText(i) + QStringLiteral(" \u2014 ") + states.value(port - 1);
+        if (port == m_panelFoundPort)
+            entry += QStringLiteral("  \u25c0 pannello trovato qui");
+        cmbCOM->setItemData(i, entry, entryRole);
+        cmbCOM->setItemData(i, entry, Qt::AccessibleTextRole);
+        cmbCOM->setItemData(i, entry, Qt::ToolTipRole);
+    }
+}
+
 void MainWindow::ShowPortList()
 {
+    describePortsInChooser();
     showPortInChooser();
     cmbCOM->setVisible(true);
     cmbCOM->setFocus();

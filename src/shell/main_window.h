@@ -61,6 +61,8 @@ public:
     const QPixmap &logo() const { return m_logo; }
 
     void ShowPortList();
+    // The session found the panel on the current port: the chooser marks it.
+    void notePanelFound();
 
     void Form_Load();
     void Form_Activate();
@@ -126,6 +128,7 @@ private:
     void showPortInChooser();
     void showDate();
     void noteWindowOpened(QWidget *window);
+    void describePortsInChooser();
 
     ProgramState &m_state;
     SettingsStore &m_settings;
@@ -150,7 +153,8 @@ private:
     QProgressBar *m_scanProgress = nullptr;
     QPixmap m_logo;
     QPixmap m_banner;
-    int m_comTipPort = 0; // the port whose device the COM panel's tooltip names; 0: none
+    int m_panelFoundPort = 0; // where the panel was last found; 0: not known
+    int m_comTipPort = 0;     // the port whose device the COM panel's tooltip names; 0: none
     QTimer m_midnight;
     std::function<void()> m_updateRunner;
     std::function<void()> m_closeHandler;

@@ -27,7 +27,10 @@ void QuibApp::StartUp()
     m_session = std::make_unique<SessionParts>(m_state, window.progressLog(), window.statusPanel(),
                                                m_debugWindow, m_dialogs, m_settings, window.bannerView());
     m_session->session.setMessageLabel([&window](const QString &text) { window.setMessageCaption(text); });
-    window.setUpdateRunner([this] { m_session->session.RunUpdateSession(); });
+    window.setUpdateRunner([this, &window] {
+        if (m_session->session.RunUpdateSession().panelFound)
+            window.notePanelFound();
+    });
     // Closing in the middle of a session lets the data set going out finish; closing again
     // ends the waits at once. The window closes when the session has returned.
     window.setStopHandler([this] { m_session->session.requestStop(); });
