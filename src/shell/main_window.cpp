@@ -601,13 +601,47 @@ void MainWindow::setPanelText(const QString &key, const QString &text)
 
 void MainWindow::StatusBarAdapter::setScanProgress(int port, int total)
 {
-    QProgressBar *bar = m_window.m_scanProgress;
-    if (port < 0 || total <= 0) {
-        bar->setVisible(false);
+    m_window.m_scanPort = total > 0 ? port : -1;
+    m_window.m_scanTotal = total;
+    m_window.showProgress();
+}
+
+void MainWindow::StatusBarAdapter::setProgress(int done, int total)
+{
+    m_window.m_sessionDone = done;
+    m_window.m_sessionSteps = done < 0 ? 0 : qMax(total, 0);
+    m_window.showProgress();
+}
+
+void MainWindow::StatusBarAdapter::setBusy(bool on)
+{
+    // Only the pointer says so: the window stays usable.
+    if (on)
+        m_window.setCursor(Qt::BusyCursor);
+    else
+        m_window.unsetCursor();
+}
+
+void MainWindow::showProgress()
+{
+    QProgressBar *bar = m_scanProgress;
+    const bool scanning = m_scanPort >= 0 && m_scanTotal > 0;
+    if (m_sessionSteps <= 0) {
+        // A scan on its own: port n of total.
+        if (scanning) {
+            bar->setRange(0, m_scanTotal);
+            bar->setValue(qMin(m_scanPort, m_scanTotal));
+        }
+        bar->setVisible(scanning);
         return;
     }
-    bar->setRange(0, total);
-    bar->setValue(qMin(port, total));
+    // The session's steps, the step under way filled by the scan's ports while it counts.
+    constexpr int unit = 60;
+    int value = qBound(0, m_sessionDone, m_sessionSteps) * unit;
+    if (scanning && m_sessionDone < m_sessionSteps)
+        value += unit * qBound(0, m_scanPort, m_scanTotal) / m_scanTotal;
+    bar->setRange(0, m_sessionSteps * unit);
+    bar->setValue(value);
     bar->setVisible(true);
 }
 

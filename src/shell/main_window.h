@@ -100,6 +100,8 @@ private:
         void setPanelText(const QString &key, const QString &text) override;
         QString panelText(const QString &key) const override;
         void setScanProgress(int port, int total) override;
+        void setProgress(int done, int total) override;
+        void setBusy(bool on) override;
 
     private:
         MainWindow &m_window;
@@ -151,6 +153,11 @@ private:
     QLabel *m_comPanel = nullptr;
     QLabel *m_dataPanel = nullptr;
     QProgressBar *m_scanProgress = nullptr;
+    void showProgress();
+    int m_sessionDone = 0;
+    int m_sessionSteps = 0; // 0: no session reports its steps
+    int m_scanPort = -1;
+    int m_scanTotal = 0;
     QPixmap m_logo;
     QPixmap m_banner;
     int m_panelFoundPort = 0; // where the panel was last found; 0: not known
