@@ -13,6 +13,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTextFrame>
 
 namespace {
 const QString crlf = QStringLiteral("\r\n");
@@ -128,6 +129,8 @@ frmHelp::frmHelp(QWidget *parent) : QWidget(parent, Qt::Window)
     txtHelp->setGeometry(twipsRect(5520, 3480, 2400, 1335, dpiX, dpiY));
     OKButton->setGeometry(twipsRect(3000, 4320, 1935, 615, dpiX, dpiY));
     txtHelp->raise();
+    // Lines of the procedure stay whole; the box scrolls sideways instead.
+    txtHelp->setLineWrapMode(QPlainTextEdit::NoWrap);
 
     // The guide's light green wants a dark page.
     QPalette guidePalette = rtfHelp->palette();
@@ -139,6 +142,11 @@ frmHelp::frmHelp(QWidget *parent) : QWidget(parent, Qt::Window)
     txtHelp->setPalette(procedurePalette);
 
     fillGuide();
+    // The procedure box covers the guide's lower right corner: the guide ends with room for
+    // it, so its last line can be scrolled above the box.
+    QTextFrameFormat page = rtfHelp->document()->rootFrame()->frameFormat();
+    page.setBottomMargin(page.bottomMargin() + rtfHelp->geometry().bottom() - txtHelp->geometry().top() + 1);
+    rtfHelp->document()->rootFrame()->setFrameFormat(page);
     Form_Load();
 }
 

@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QFontDatabase>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -95,6 +96,38 @@ private slots:
                  QStringLiteral("Procedura breve"));
         QCOMPARE(QAccessible::queryAccessibleInterface(help.OKButton)->text(QAccessible::Name),
                  QStringLiteral("Chiudi"));
+    }
+
+    // Scrolled to its end, the guide's last line stands clear of the procedure box, and the
+    // procedure's lines are whole (not wrapped) and its last one can be scrolled into view.
+    void lastLinesCanBeReached()
+    {
+        frmHelp help;
+        help.setAttribute(Qt::WA_DeleteOnClose, false);
+        help.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&help));
+        QTextEdit *guide = help.rtfHelp;
+        guide->verticalScrollBar()->setValue(guide->verticalScrollBar()->maximum());
+        QTextCursor end(guide->document());
+        end.movePosition(QTextCursor::End);
+        const QRect lastLine = guide->cursorRect(end); // in viewport coordinates
+        QVERIFY(guide->viewport()->rect().contains(lastLine));
+        const QRect onWindow(guide->viewport()->mapTo(&help, lastLine.topLeft()), lastLine.size());
+        // The whole line's band, not just where its text ends, is above the box.
+        QVERIFY2(onWindow.bottom() < help.txtHelp->geometry().top(),
+                 qPrintable(QStringLiteral("last line at y %1, box from y %2")
+                                .arg(onWindow.bottom())
+                                .arg(help.txtHelp->geometry().top())));
+        // The specified geometry stays at 100 %.
+        QCOMPARE(help.txtHelp->geometry().top() < guide->geometry().bottom(), true);
+
+        PlainTextBox *procedure = help.txtHelp;
+        procedure->verticalScrollBar()->setValue(procedure->verticalScrollBar()->maximum());
+        QTextCursor last(procedure->document()->findBlockByNumber(13));
+        QCOMPARE(last.block().text(), QStringLiteral(" ripetere le operazioni dal punto 3."));
+        QVERIFY(procedure->viewport()->rect().contains(procedure->cursorRect(last)));
+        // Unwrapped, the long lines are reached sideways.
+        QVERIFY(procedure->horizontalScrollBar()->maximum() > 0);
     }
 
     void captions()
