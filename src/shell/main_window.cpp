@@ -25,7 +25,6 @@
 #include <QHash>
 #include <QImageReader>
 #include <QLabel>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -523,7 +522,8 @@ void MainWindow::showPortInChooser()
 void MainWindow::showDate()
 {
     const QDateTime now = QDateTime::currentDateTime();
-    m_dataPanel->setText(QLocale().toString(now.date(), QLocale::ShortFormat));
+    // Italian like every other text of the program, whatever the system's locale.
+    m_dataPanel->setText(now.date().toString(QStringLiteral("dd/MM/yyyy")));
     nameStatusPanel(m_dataPanel);
     const QDateTime midnight(now.date().addDays(1), QTime(0, 0, 1));
     m_midnight.start(int(std::clamp<qint64>(now.msecsTo(midnight), 1000, 24 * 3600 * 1000)));

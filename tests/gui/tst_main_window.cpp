@@ -165,8 +165,8 @@ private slots:
         QCOMPARE(child<QLabel>("COM")->text(), QStringLiteral(" COM:5 "));
         QCOMPARE(w.statusPanels().panelText(QStringLiteral("COM")), QStringLiteral(" COM:5 "));
         QCOMPARE(child<QLabel>("stat")->text(), QString());
-        QCOMPARE(child<QLabel>("data")->text(),
-                 QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+        // Written the Italian way; this test runs under LANG=en_US.UTF-8.
+        QCOMPARE(child<QLabel>("data")->text(), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
         QVERIFY(w.findChild<QStatusBar *>(QStringLiteral("sbStatusBar"))->isAncestorOf(child<QLabel>("COM")));
 
         auto *cmbCOM = child<QComboBox>("cmbCOM");
@@ -821,6 +821,19 @@ private slots:
                      ->actionInterface()
                      ->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
                  QStringList{QStringLiteral("Alt+G")});
+    }
+
+    // Under an English locale the date is still written the Italian way.
+    void dateIsItalianWhateverTheLocale()
+    {
+        QCOMPARE(qEnvironmentVariable("LANG"), QStringLiteral("en_US.UTF-8"));
+        QCOMPARE(QLocale().language(), QLocale::English);
+        start();
+        const QDate today = QDate::currentDate();
+        QCOMPARE(child<QLabel>("data")->text(), QStringLiteral("%1/%2/%3")
+                                                    .arg(today.day(), 2, 10, QLatin1Char('0'))
+                                                    .arg(today.month(), 2, 10, QLatin1Char('0'))
+                                                    .arg(today.year()));
     }
 
     void closingAlsoUnloadsAHiddenDebugWindow()
