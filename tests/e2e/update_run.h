@@ -103,6 +103,7 @@ public:
     QMap<QString, QString> settings;
     QMap<int, QString> ports;
     QStringList arguments = {QStringLiteral("--update")};
+    QMap<QString, QString> environment; // set on top of the cleaned environment
     // Written to the settings file before each run (the record of earlier runs is kept); off
     // for a run that must see every setting the one before it left there.
     bool writeSettings = true;
@@ -150,6 +151,8 @@ public:
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        for (auto it = environment.cbegin(); it != environment.cend(); ++it)
+            env.insert(it.key(), it.value());
         quib.setProcessEnvironment(env);
 
         struct rusage before
