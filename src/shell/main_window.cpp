@@ -13,6 +13,7 @@
 #include "shell/widgets/plain_text_box.h"
 #include "shell/widgets/shortcut_button.h"
 
+#include <QAbstractItemView>
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -28,6 +29,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStatusBar>
@@ -482,6 +484,7 @@ void MainWindow::notePanelFound()
 void MainWindow::describePortsInChooser()
 {
     const QStringList states = describePorts(m_settings);
+    int widest = 0;
     for (int i = 0; i < cmbCOM->count(); ++i) {
         const int port = cmbCOM->itemText(i).toInt();
         QString entry = cmbCOM->itemText(i) + QStringLiteral(" \u2014 ") + states.value(port - 1);
@@ -490,7 +493,11 @@ void MainWindow::describePortsInChooser()
         cmbCOM->setItemData(i, entry, entryRole);
         cmbCOM->setItemData(i, entry, Qt::AccessibleTextRole);
         cmbCOM->setItemData(i, entry, Qt::ToolTipRole);
+        widest = qMax(widest, cmbCOM->view()->fontMetrics().horizontalAdvance(entry));
     }
+    // The list opens as wide as its longest entry, not as the combo box.
+    cmbCOM->view()->setMinimumWidth(widest + 4 * cmbCOM->view()->fontMetrics().averageCharWidth() +
+                                    cmbCOM->view()->verticalScrollBar()->sizeHint().width());
 }
 
 void MainWindow::ShowPortList()
