@@ -848,5 +848,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainWindow)
+int main(int argc, char *argv[])
+{
+    return execOnLargeScreen<TestMainWindow>(argc, argv);
+}
 #include "tst_main_window.moc"
