@@ -168,6 +168,15 @@ private slots:
         vars.show();
         QVERIFY(QTest::qWaitForWindowExposed(&vars));
         const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize least = vars.minimumSizeHint();
+        if (least.width() > room.width() || least.height() > room.height()) {
+            // Wider fonts (Wine's) make its layout need more than the screen: it cannot shrink
+            // below that, so it opens at the screen's corner, no larger than its layout needs.
+            QTRY_VERIFY(room.contains(vars.frameGeometry().topLeft()));
+            QVERIFY(vars.width() <= qMax(least.width(), room.width()));
+            QVERIFY(vars.height() <= qMax(least.height(), room.height()));
+            return;
+        }
         QTRY_VERIFY2(room.contains(vars.frameGeometry()),
                      qPrintable(QStringLiteral("frame %1x%2 at %3,%4 on %5x%6")
                                     .arg(vars.frameGeometry().width())
