@@ -18,6 +18,14 @@ public:
         Q_UNUSED(port)
         Q_UNUSED(total)
     }
+    // The whole session's progress: done of total steps; total <= 0 hides it.
+    virtual void setProgress(int done, int total)
+    {
+        Q_UNUSED(done)
+        Q_UNUSED(total)
+    }
+    // Work is going on (a busy pointer over the window, which stays usable).
+    virtual void setBusy(bool on) { Q_UNUSED(on) }
 };
 
 class MemoryStatusBar : public IStatusBar
@@ -73,8 +81,38 @@ public:
 
     const QTimer &timer2() const { return Timer2; }
 
+    // A session's steps: the search, each request, each data set's commands. Until the panel
+    // is found the number of steps is only known at most.
+    void beginProgress(int steps)
+    {
+        m_done = 0;
+        m_steps = steps;
+        m_bar.setBusy(true);
+        m_bar.setProgress(0, m_steps);
+    }
+    void setProgressSteps(int steps)
+    {
+        m_steps = qMax(steps, m_done);
+        m_bar.setProgress(m_done, m_steps);
+    }
+    void stepDone()
+    {
+        if (m_steps <= 0)
+            return;
+        m_done = qMin(m_done + 1, m_steps);
+        m_bar.setProgress(m_done, m_steps);
+    }
+    void endProgress()
+    {
+        m_steps = 0;
+        m_bar.setProgress(-1, 0);
+        m_bar.setBusy(false);
+    }
+
 private:
     QTimer Timer2;
     IStatusBar &m_bar;
     QString m_held;
+    int m_done = 0;
+    int m_steps = 0;
 };

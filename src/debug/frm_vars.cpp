@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -219,6 +221,13 @@ void frmVars::Form_Unload()
     m_unloaded = true;
     m_position.save(*this, m_settings);
     emit unloaded();
+}
+
+void frmVars::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The frame is known only once the window is shown.
+    QTimer::singleShot(0, this, [this] { m_position.keepOnScreen(*this); });
 }
 
 void frmVars::closeEvent(QCloseEvent *event)

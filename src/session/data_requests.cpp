@@ -141,6 +141,7 @@ void DataRequests::RequestDataSets(const QString &kindCode)
         } else if (slot->box != DebugBox::txtMsg) {
             kept << word;
         }
+        m_ctx.status.stepDone();
         const QString shown = reply.ok ? decodeWebText(reply.body) : QString();
         // The panel gets the bytes the service sent; the message is only ever read by people.
         m_texts.*slot->text = slot->box == DebugBox::txtMsg ? shown : QString::fromLatin1(reply.body);

@@ -28,6 +28,7 @@ const QString interrupted = QStringLiteral("Aggiornamento interrotto.");
 const QString noData = QStringLiteral("risposta senza dati");
 constexpr int MessageLabelLength = 160;
 constexpr int DiscoveryAttempts = 2;
+constexpr int MaxProgressSteps = 7; // four requests and three data sets at most
 
 QString lottoDrawName(const QString &estrText)
 {
@@ -98,7 +99,9 @@ UpdateSession::Result UpdateSession::RunUpdateSession()
     m_recordOk = startUpdateRecord(m_ctx.settings, QDateTime::currentDateTime(),
                                    QCoreApplication::applicationPid(), m_origin);
     m_ctx.status.releaseMessage();
+    m_ctx.status.beginProgress(1 + MaxProgressSteps);
     Result result = run();
+    m_ctx.status.endProgress();
     // What is missing stays in sight until the next session.
     if (const QString verdict = result.verdict(); !verdict.isEmpty() && !m_cancelled)
         m_ctx.status.holdMessage(verdict);
@@ -148,6 +151,8 @@ UpdateSession::Result UpdateSession::run()
 
     const QString kindCode = state.gstrPanelNumber.left(2);
     result.dataSets = neededDataSets(kindCode);
+    m_ctx.status.stepDone(); // the search
+    m_ctx.status.setProgressSteps(1 + int(dataRequestWords(kindCode).size() + result.dataSets.size()));
     QElapsedTimer webTime; // the requests and the banner share one budget of web waiting
     webTime.start();
     m_requests.RequestDataSets(kindCode);
@@ -298,6 +303,7 @@ void UpdateSession::runUpdaters(const QString &kindCode, Result &result)
         }
         const bool panelHoldsIt = set.complete && outcome.outcome != UpdateOutcome::Listed;
         noteDataSet(set, panelHoldsIt ? QStringLiteral("completa") : QStringLiteral("incompleta"));
+        m_ctx.status.stepDone();
     }
 }
 

@@ -1,15 +1,19 @@
 #include "shell/frm_help.h"
 
 #include "shell/widgets/plain_text_box.h"
+#include "shell/widgets/shortcut_button.h"
 #include "shell/widgets/window_position.h"
 
+#include <QAccessibleWidget>
 #include <QFontDatabase>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTextFrame>
 
 namespace {
 const QString crlf = QStringLiteral("\r\n");
@@ -20,6 +24,13 @@ QRect twipsRect(int left, int top, int width, int height, qreal dpiX, qreal dpiY
 {
     return QRect(Twips::toPixels(left, dpiX), Twips::toPixels(top, dpiY), Twips::toPixels(width, dpiX),
                  Twips::toPixels(height, dpiY));
+}
+// A plain QWidget reads as a "filler"; the help window is a window.
+QAccessibleInterface *helpWindowAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("frmHelp") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
 }
 } // namespace
 
@@ -84,20 +95,31 @@ frmHelp::frmHelp(QWidget *parent) : QWidget(parent, Qt::Window)
     setObjectName(QStringLiteral("frmHelp"));
     setWindowTitle(QStringLiteral("Guida"));
     setAttribute(Qt::WA_DeleteOnClose);
+    static const bool windowRole = [] {
+        QAccessible::installFactory(helpWindowAccessible);
+        return true;
+    }();
+    Q_UNUSED(windowRole)
 
     rtfHelp = new QTextEdit(this);
     rtfHelp->setObjectName(QStringLiteral("rtfHelp"));
     rtfHelp->setReadOnly(true);
+    rtfHelp->setAccessibleName(QStringLiteral("Procedura di installazione"));
     txtHelp = new PlainTextBox(this);
     txtHelp->setObjectName(QStringLiteral("txtHelp"));
     txtHelp->setReadOnly(true);
+    txtHelp->setAccessibleName(QStringLiteral("Procedura breve"));
     txtHelp->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont small = txtHelp->font();
     small.setPointSize(8);
     txtHelp->setFont(small);
-    OKButton = new QPushButton(QStringLiteral("Chiudi"), this);
+    OKButton = new ShortcutButton(QStringLiteral("Chiudi"), QLatin1Char('C'), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     connect(OKButton, &QPushButton::clicked, this, &frmHelp::OKButton_Click);
+    // Esc and Enter close it, as they close a message box.
+    for (const QKeySequence &key :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
+        connect(new QShortcut(key, this), &QShortcut::activated, this, &frmHelp::OKButton_Click);
 
     const QScreen *s = screen();
     const qreal dpiX = s ? s->logicalDotsPerInchX() : 96.0;
@@ -107,6 +129,8 @@ frmHelp::frmHelp(QWidget *parent) : QWidget(parent, Qt::Window)
     txtHelp->setGeometry(twipsRect(5520, 3480, 2400, 1335, dpiX, dpiY));
     OKButton->setGeometry(twipsRect(3000, 4320, 1935, 615, dpiX, dpiY));
     txtHelp->raise();
+    // Lines of the procedure stay whole; the box scrolls sideways instead.
+    txtHelp->setLineWrapMode(QPlainTextEdit::NoWrap);
 
     // The guide's light green wants a dark page.
     QPalette guidePalette = rtfHelp->palette();
@@ -118,6 +142,11 @@ frmHelp::frmHelp(QWidget *parent) : QWidget(parent, Qt::Window)
     txtHelp->setPalette(procedurePalette);
 
     fillGuide();
+    // The procedure box covers the guide's lower right corner: the guide ends with room for
+    // it, so its last line can be scrolled above the box.
+    QTextFrameFormat page = rtfHelp->document()->rootFrame()->frameFormat();
+    page.setBottomMargin(page.bottomMargin() + rtfHelp->geometry().bottom() - txtHelp->geometry().top() + 1);
+    rtfHelp->document()->rootFrame()->setFrameFormat(page);
     Form_Load();
 }
 

@@ -9,9 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace {
-
-QString portState(const PortFacts &facts)
+QString describePortState(const PortFacts &facts)
 {
     if (facts.device.isEmpty())
         return QStringLiteral("nessun dispositivo");
@@ -33,23 +31,28 @@ QString portState(const PortFacts &facts)
     return state;
 }
 
-} // namespace
-
-int runListPortsCommand(std::FILE *out)
+QStringList describePorts(const SettingsStore &settings)
 {
-    const SettingsStore settings;
     const QStringList systemPorts = systemSerialPortNames(); // read once for all fifteen
-    QString text;
+    QStringList states;
     for (int port = 1; port <= Discovery::PortCount; ++port) {
         const QString device = devicePathForPort(port, settings, systemPorts);
         PortFacts facts;
         if (!device.isEmpty())
             facts = inspectPort(device);
-        // A device path from the settings may hold anything; the listing stays one line a port.
-        text += QStringLiteral("%1  %2\n")
-                    .arg(QStringLiteral("COM%1").arg(port), -5)
-                    .arg(printable(portState(facts)));
+        // A device path from the settings may hold anything; each stays one line.
+        states << printable(describePortState(facts));
     }
+    return states;
+}
+
+int runListPortsCommand(std::FILE *out)
+{
+    const SettingsStore settings;
+    const QStringList states = describePorts(settings);
+    QString text;
+    for (qsizetype i = 0; i < states.size(); ++i)
+        text += QStringLiteral("%1  %2\n").arg(QStringLiteral("COM%1").arg(i + 1), -5).arg(states[i]);
     const QByteArray bytes = text.toUtf8();
     const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out) == size_t(bytes.size());
     return written && std::fflush(out) == 0 ? 0 : 1;

@@ -13,6 +13,9 @@
 #include <QStringList>
 
 #include <csignal>
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+#include <dlfcn.h>
+#endif
 #include <cstdio>
 
 namespace {
@@ -24,26 +27,57 @@ QStringList argumentList(int argc, char *argv[])
     return list;
 }
 
-// Qt aborts when no display can be reached; say so, and what works without one.
-bool displayReachable(const CommandLine &line)
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+// Whether an X server answers at this display name ("" for $DISPLAY). Qt would abort on one
+// that does not; asking libxcb first, as Qt itself will, costs one connection.
+bool x11DisplayOpens(const QString &name)
+{
+    void *xcb = ::dlopen("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);
+    if (!xcb)
+        return true; // cannot tell: Qt will say what is missing
+    using Connect = void *(*)(const char *, int *);
+    using HasError = int (*)(void *);
+    using Disconnect = void (*)(void *);
+    const auto connect = reinterpret_cast<Connect>(::dlsym(xcb, "xcb_connect"));
+    const auto hasError = reinterpret_cast<HasError>(::dlsym(xcb, "xcb_connection_has_error"));
+    const auto disconnect = reinterpret_cast<Disconnect>(::dlsym(xcb, "xcb_disconnect"));
+    bool opens = true;
+    if (connect && hasError && disconnect) {
+        const QByteArray display = name.toLocal8Bit();
+        void *connection = connect(name.isEmpty() ? nullptr : display.constData(), nullptr);
+        opens = connection && hasError(connection) == 0;
+        if (connection)
+            disconnect(connection); // also frees a connection in error
+    }
+    ::dlclose(xcb);
+    return opens;
+}
+#endif
+
+// Why the window cannot be shown, "" when it can: Qt aborts when no display can be reached.
+QString displayProblem(const CommandLine &line)
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    if (!line.display.isEmpty())
-        return true;
     QString platform = line.platform.isEmpty() ? qEnvironmentVariable("QT_QPA_PLATFORM") : line.platform;
     platform = platform.section(QLatin1Char(':'), 0, 0).section(QLatin1Char(';'), 0, 0);
-    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+    const bool x11 = !line.display.isEmpty() || !qEnvironmentVariableIsEmpty("DISPLAY");
     const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    if (platform.isEmpty())
-        return x11 || wayland;
-    if (platform.startsWith(QLatin1String("xcb")))
-        return x11;
-    if (platform.startsWith(QLatin1String("wayland")))
-        return wayland;
-    return true; // offscreen, minimal, vnc, eglfs ... need no display server
+    const bool wantsX11 = platform.startsWith(QLatin1String("xcb")) || (platform.isEmpty() && !wayland);
+    if (platform.isEmpty() && !x11 && !wayland)
+        return QStringLiteral("DISPLAY is not set");
+    if (platform.startsWith(QLatin1String("wayland")) && !wayland)
+        return QStringLiteral("WAYLAND_DISPLAY is not set");
+    if (wantsX11) {
+        if (!x11)
+            return QStringLiteral("DISPLAY is not set");
+        const QString name = line.display.isEmpty() ? qEnvironmentVariable("DISPLAY") : line.display;
+        if (!x11DisplayOpens(name))
+            return QStringLiteral("cannot open display \"%1\"").arg(name);
+    }
+    return {}; // offscreen, minimal, vnc, eglfs ... need no display server
 #else
     Q_UNUSED(line)
-    return true;
+    return {};
 #endif
 }
 
@@ -99,9 +133,10 @@ int main(int argc, char *argv[])
         break;
     }
 
-    if (!displayReachable(line)) {
-        printLine(stderr, QStringLiteral("quib: no display to show the window on (DISPLAY is not set); "
-                                         "'quib --update' updates the panel without one."));
+    if (const QString problem = displayProblem(line); !problem.isEmpty()) {
+        printLine(stderr, QStringLiteral("quib: no display to show the window on (%1); "
+                                         "'quib --update' updates the panel without one.")
+                              .arg(problem));
         return 1;
     }
     QApplication app(argc, argv);

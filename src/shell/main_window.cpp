@@ -8,9 +8,12 @@
 #include "session/web_fetch.h"
 #include "shell/banner_link.h"
 #include "shell/frm_help.h"
+#include "shell/list_ports_command.h"
 #include "shell/regular_file.h"
 #include "shell/widgets/plain_text_box.h"
+#include "shell/widgets/shortcut_button.h"
 
+#include <QAbstractItemView>
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -20,13 +23,17 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QImageReader>
 #include <QLabel>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QShowEvent>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -68,9 +75,38 @@ int portInComText(const QString &text)
     return ok ? port : 0;
 }
 
-QPushButton *button(QWidget *parent, const char *name, const QString &caption)
+// A screen reader reads the panel's role and its text, without the padding.
+void nameStatusPanel(QLabel *label)
 {
-    auto *b = new QPushButton(caption, parent);
+    static const QHash<QString, QString> roles = {{statKey, QStringLiteral("Stato")},
+                                                  {comKey, QStringLiteral("Porta")},
+                                                  {dataKey, QStringLiteral("Data")}};
+    const QString text = label->text().simplified();
+    const QString role = roles.value(label->objectName());
+    label->setAccessibleName(text.isEmpty() ? role : role + QStringLiteral(": ") + text);
+}
+
+// The chooser's entries keep the bare number as their text (what the combo shows and what a
+// choice reads); the list draws the whole entry, device and state included.
+constexpr int entryRole = Qt::UserRole + 1;
+class PortEntryDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QString entry = index.data(entryRole).toString();
+        if (!entry.isEmpty())
+            option->text = entry;
+    }
+};
+
+QPushButton *button(QWidget *parent, const char *name, const QString &caption, QChar letter)
+{
+    auto *b = new ShortcutButton(caption, letter, parent);
     b->setObjectName(QLatin1String(name));
     return b;
 }
@@ -127,6 +163,22 @@ void MainWindow::buildControls()
     connect(btnChiudi, &QPushButton::clicked, this, &MainWindow::btnChiudi_Click);
     connect(btnHelp, &QPushButton::clicked, this, &MainWindow::btnHelp_Click);
 
+    // Tab goes as the controls stand: the log, then the row of buttons from left to right.
+    setTabOrder(txtStat, btnDownload);
+    setTabOrder(btnDownload, btnHelp);
+    setTabOrder(btnHelp, cmbCOM);
+    setTabOrder(cmbCOM, btnChiudi);
+    // The keyboard's way to the port chooser and to the debug window's gesture.
+    for (const QKeySequence &key : {QKeySequence(Qt::CTRL | Qt::Key_P), QKeySequence(Qt::Key_F4)}) {
+        connect(new QShortcut(key, this), &QShortcut::activated, this, [this] {
+            ShowPortList();
+            if (cmbCOM->isEnabled())
+                cmbCOM->showPopup();
+        });
+    }
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), this), &QShortcut::activated, this,
+            [this] { lblQuibVersion_MouseDown(Qt::RightButton, Qt::ControlModifier); });
+
     m_midnight.setSingleShot(true);
     connect(&m_midnight, &QTimer::timeout, this, &MainWindow::showDate);
 
@@ -135,9 +187,9 @@ void MainWindow::buildControls()
 
 void MainWindow::buildButtons(QWidget *central)
 {
-    btnDownload = button(central, "btnDownload", QStringLiteral("Aggiorna pannello"));
-    btnChiudi = button(central, "btnChiudi", QStringLiteral("Esci"));
-    btnHelp = button(central, "btnHelp", QStringLiteral("Guida"));
+    btnDownload = button(central, "btnDownload", QStringLiteral("Aggiorna pannello"), QLatin1Char('A'));
+    btnChiudi = button(central, "btnChiudi", QStringLiteral("Esci"), QLatin1Char('E'));
+    btnHelp = button(central, "btnHelp", QStringLiteral("Guida"), QLatin1Char('G'));
     btnDownload->setDefault(true);
 }
 
@@ -148,6 +200,12 @@ void MainWindow::buildTexts(QWidget *central)
     txtStat->setObjectName(QStringLiteral("txtStat"));
     txtStat->setReadOnly(true);
     txtStat->setFollowEnd(true);
+    // Read-only, it still shows a caret when it has the focus, and Tab leaves it.
+    txtStat->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    txtStat->setTabChangesFocus(true);
+    txtStat->setAccessibleName(QStringLiteral("Avanzamento dell'aggiornamento"));
+    txtStat->setAccessibleDescription(
+        QStringLiteral("Le scritte che indicano la progressione dell'aggiornamento del pannello"));
 
     lblMsg = new QLabel(central);
     lblMsg->setObjectName(QStringLiteral("lblMsg"));
@@ -168,6 +226,9 @@ void MainWindow::buildTexts(QWidget *central)
     cmbCOM = new QComboBox(central);
     cmbCOM->setObjectName(QStringLiteral("cmbCOM"));
     cmbCOM->setVisible(false);
+    cmbCOM->setAccessibleName(QStringLiteral("Porta del pannello"));
+    cmbCOM->setAccessibleDescription(QStringLiteral("Porta del pannello"));
+    cmbCOM->setItemDelegate(new PortEntryDelegate(cmbCOM));
     connect(cmbCOM, &QComboBox::activated, this, &MainWindow::cmbCOM_Click);
 }
 
@@ -178,6 +239,9 @@ void MainWindow::buildBanner(QWidget *central)
     imgBanner->setFixedSize(bannerBox);
     imgBanner->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     imgBanner->installEventFilter(this);
+    imgBanner->setAccessibleName(QStringLiteral("Banner"));
+    imgBanner->setAccessibleDescription(
+        QStringLiteral("Un clic apre il collegamento del banner, se ce n'è uno"));
     // The design-time picture until a banner is loaded; read once, it is the window icon too.
     // It is our own PNG: asking every image plugin whether it reads PNG would cost more than
     // the reading.
@@ -198,6 +262,7 @@ void MainWindow::buildStatusBar()
     sbStatusBar = new QStatusBar(this);
     sbStatusBar->setObjectName(QStringLiteral("sbStatusBar"));
     sbStatusBar->setSizeGripEnabled(false);
+    sbStatusBar->setAccessibleName(QStringLiteral("Barra di stato"));
     setStatusBar(sbStatusBar);
     m_statPanel = statusPanelLabel(sbStatusBar, statKey);
     m_statPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -216,6 +281,11 @@ void MainWindow::buildStatusBar()
     m_scanProgress->setFixedWidth(120);
     m_scanProgress->setTextVisible(false);
     m_scanProgress->setVisible(false);
+    m_scanProgress->setAccessibleName(QStringLiteral("Avanzamento"));
+    m_comPanel->setAccessibleDescription(
+        QStringLiteral("La porta del pannello; doppio clic, Ctrl+P o F4 per sceglierne un'altra"));
+    for (QLabel *label : {m_statPanel, m_comPanel, m_dataPanel})
+        nameStatusPanel(label);
     sbStatusBar->addWidget(m_statPanel, 1);
     sbStatusBar->addPermanentWidget(m_scanProgress);
     sbStatusBar->addPermanentWidget(m_comPanel);
@@ -230,6 +300,9 @@ void MainWindow::Form_Load()
     cmbCOM->clear();
     for (int port = 1; port <= lastListedPort; ++port)
         cmbCOM->addItem(QString::number(port));
+    // The scan writes "AddrPanel" only when a panel answers; "COMport" then holds its port.
+    if (m_settings.contains(SettingsKeys::AddrPanel))
+        m_panelFoundPort = m_state.gbytComPort;
     showPortInChooser();
     txtStat->setText(invitation);
     imgBanner->setVisible(true);
@@ -278,6 +351,13 @@ void MainWindow::closeEvent(QCloseEvent *event)
     m_closeWhenDone = false;
     Form_Unload();
     event->accept();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // The frame is known only once the window is shown.
+    QTimer::singleShot(0, this, [this] { m_position.keepOnScreen(*this); });
 }
 
 bool MainWindow::event(QEvent *event)
@@ -396,8 +476,33 @@ void MainWindow::sbStatusBar_PanelDblClick(const QString &key)
         ShowPortList();
 }
 
+void MainWindow::notePanelFound()
+{
+    m_panelFoundPort = m_state.gbytComPort;
+}
+
+void MainWindow::describePortsInChooser()
+{
+    const QStringList states = describePorts(m_settings);
+    int widest = 0;
+    for (int i = 0; i < cmbCOM->count(); ++i) {
+        const int port = cmbCOM->itemText(i).toInt();
+        QString entry = cmbCOM->itemText(i) + QStringLiteral(" \u2014 ") + states.value(port - 1);
+        if (port == m_panelFoundPort)
+            entry += QStringLiteral("  \u25c0 pannello trovato qui");
+        cmbCOM->setItemData(i, entry, entryRole);
+        cmbCOM->setItemData(i, entry, Qt::AccessibleTextRole);
+        cmbCOM->setItemData(i, entry, Qt::ToolTipRole);
+        widest = qMax(widest, cmbCOM->view()->fontMetrics().horizontalAdvance(entry));
+    }
+    // The list opens as wide as its longest entry, not as the combo box.
+    cmbCOM->view()->setMinimumWidth(widest + 4 * cmbCOM->view()->fontMetrics().averageCharWidth() +
+                                    cmbCOM->view()->verticalScrollBar()->sizeHint().width());
+}
+
 void MainWindow::ShowPortList()
 {
+    describePortsInChooser();
     showPortInChooser();
     cmbCOM->setVisible(true);
     cmbCOM->setFocus();
@@ -424,7 +529,9 @@ void MainWindow::showPortInChooser()
 void MainWindow::showDate()
 {
     const QDateTime now = QDateTime::currentDateTime();
-    m_dataPanel->setText(QLocale().toString(now.date(), QLocale::ShortFormat));
+    // Italian like every other text of the program, whatever the system's locale.
+    m_dataPanel->setText(now.date().toString(QStringLiteral("dd/MM/yyyy")));
+    nameStatusPanel(m_dataPanel);
     const QDateTime midnight(now.date().addDays(1), QTime(0, 0, 1));
     m_midnight.start(int(std::clamp<qint64>(now.msecsTo(midnight), 1000, 24 * 3600 * 1000)));
 }
@@ -489,6 +596,7 @@ void MainWindow::setPanelText(const QString &key, const QString &text)
     if (!label)
         return;
     label->setText(text);
+    nameStatusPanel(label);
     // " COM:n " stays as it is; which device that is goes in the tooltip, looked up only when
     // the tooltip is asked for: reading the system's port list takes milliseconds, and a
     // scan changes this text a hundred times.
@@ -500,13 +608,47 @@ void MainWindow::setPanelText(const QString &key, const QString &text)
 
 void MainWindow::StatusBarAdapter::setScanProgress(int port, int total)
 {
-    QProgressBar *bar = m_window.m_scanProgress;
-    if (port < 0 || total <= 0) {
-        bar->setVisible(false);
+    m_window.m_scanPort = total > 0 ? port : -1;
+    m_window.m_scanTotal = total;
+    m_window.showProgress();
+}
+
+void MainWindow::StatusBarAdapter::setProgress(int done, int total)
+{
+    m_window.m_sessionDone = done;
+    m_window.m_sessionSteps = done < 0 ? 0 : qMax(total, 0);
+    m_window.showProgress();
+}
+
+void MainWindow::StatusBarAdapter::setBusy(bool on)
+{
+    // Only the pointer says so: the window stays usable.
+    if (on)
+        m_window.setCursor(Qt::BusyCursor);
+    else
+        m_window.unsetCursor();
+}
+
+void MainWindow::showProgress()
+{
+    QProgressBar *bar = m_scanProgress;
+    const bool scanning = m_scanPort >= 0 && m_scanTotal > 0;
+    if (m_sessionSteps <= 0) {
+        // A scan on its own: port n of total.
+        if (scanning) {
+            bar->setRange(0, m_scanTotal);
+            bar->setValue(qMin(m_scanPort, m_scanTotal));
+        }
+        bar->setVisible(scanning);
         return;
     }
-    bar->setRange(0, total);
-    bar->setValue(qMin(port, total));
+    // The session's steps, the step under way filled by the scan's ports while it counts.
+    constexpr int unit = 60;
+    int value = qBound(0, m_sessionDone, m_sessionSteps) * unit;
+    if (scanning && m_sessionDone < m_sessionSteps)
+        value += unit * qBound(0, m_scanPort, m_scanTotal) / m_scanTotal;
+    bar->setRange(0, m_sessionSteps * unit);
+    bar->setValue(value);
     bar->setVisible(true);
 }
 
@@ -525,15 +667,28 @@ bool MainWindow::loadBannerPicture(const QString &path)
     const QImage image = reader.read();
     if (image.isNull())
         return false;
-    // Scaled for the screen's pixels, not the layout's, so it stays sharp at 200 %.
-    const qreal ratio = imgBanner->devicePixelRatioF();
-    const QSize room = bannerBox * ratio;
-    const bool fits = image.width() <= room.width() && image.height() <= room.height();
-    m_banner =
-        QPixmap::fromImage(fits ? image : image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    m_banner.setDevicePixelRatio(fits ? 1.0 : ratio);
+    m_banner = bannerPixmap(image, bannerBox, imgBanner->devicePixelRatioF());
     imgBanner->setPixmap(m_banner);
     return true;
+}
+
+QPixmap bannerPixmap(const QImage &image, QSize box, qreal ratio)
+{
+    if (image.isNull() || box.isEmpty())
+        return {};
+    if (!(ratio > 0))
+        ratio = 1.0;
+    // Its place is measured in the layout's units; it is scaled once, straight to the
+    // screen's pixels, so the painter draws it 1:1 at any scale factor.
+    QSize shown = image.size();
+    if (shown.width() > box.width() || shown.height() > box.height())
+        shown = shown.scaled(box, Qt::KeepAspectRatio);
+    const QSize pixels = (QSizeF(shown.expandedTo(QSize(1, 1))) * ratio).toSize();
+    QPixmap pixmap = QPixmap::fromImage(
+        pixels == image.size() ? image
+                               : image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
 }
 
 void MainWindow::BannerAdapter::showBanner()

@@ -19,9 +19,14 @@ class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QImage;
 class QStatusBar;
 class SettingsStore;
 struct ProgramState;
+
+// A banner picture for a place of box (in layout units) on a screen of the given pixel
+// ratio: fitted into the box when larger, in the screen's own pixels.
+QPixmap bannerPixmap(const QImage &image, QSize box, qreal ratio);
 
 // The main window "Quib". It serves the progress log, the status bar and the banner of every
 // update through three small adapters; the session and the serial link are plugged in
@@ -56,6 +61,8 @@ public:
     const QPixmap &logo() const { return m_logo; }
 
     void ShowPortList();
+    // The session found the panel on the current port: the chooser marks it.
+    void notePanelFound();
 
     void Form_Load();
     void Form_Activate();
@@ -72,6 +79,7 @@ protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     class ProgressLogAdapter : public IProgressLog
@@ -92,6 +100,8 @@ private:
         void setPanelText(const QString &key, const QString &text) override;
         QString panelText(const QString &key) const override;
         void setScanProgress(int port, int total) override;
+        void setProgress(int done, int total) override;
+        void setBusy(bool on) override;
 
     private:
         MainWindow &m_window;
@@ -120,6 +130,7 @@ private:
     void showPortInChooser();
     void showDate();
     void noteWindowOpened(QWidget *window);
+    void describePortsInChooser();
 
     ProgramState &m_state;
     SettingsStore &m_settings;
@@ -142,9 +153,15 @@ private:
     QLabel *m_comPanel = nullptr;
     QLabel *m_dataPanel = nullptr;
     QProgressBar *m_scanProgress = nullptr;
+    void showProgress();
+    int m_sessionDone = 0;
+    int m_sessionSteps = 0; // 0: no session reports its steps
+    int m_scanPort = -1;
+    int m_scanTotal = 0;
     QPixmap m_logo;
     QPixmap m_banner;
-    int m_comTipPort = 0; // the port whose device the COM panel's tooltip names; 0: none
+    int m_panelFoundPort = 0; // where the panel was last found; 0: not known
+    int m_comTipPort = 0;     // the port whose device the COM panel's tooltip names; 0: none
     QTimer m_midnight;
     std::function<void()> m_updateRunner;
     std::function<void()> m_closeHandler;

@@ -33,7 +33,10 @@ void QuibApp::StartUp()
     if (const QString line = scheduledFailureLine(readUpdateRecord(m_settings)); !line.isEmpty())
         window.progressLog().append(line);
     m_session->session.setMessageLabel([&window](const QString &text) { window.setMessageCaption(text); });
-    window.setUpdateRunner([this] { m_session->session.RunUpdateSession(); });
+    window.setUpdateRunner([this, &window] {
+        if (m_session->session.RunUpdateSession().panelFound)
+            window.notePanelFound();
+    });
     // Closing in the middle of a session lets the data set going out finish; closing again
     // ends the waits at once. The window closes when the session has returned.
     window.setStopHandler([this] { m_session->session.requestStop(); });

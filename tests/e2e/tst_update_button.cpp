@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -104,6 +105,7 @@ private slots:
     void theLastScheduledRunIsToldAtStartUp_data();
     void theLastScheduledRunIsToldAtStartUp();
     void aSettingsFifoIsNamedInTheLog();
+    void theProgressBarCoversTheWholeSession();
 
 private:
     void configure(const QString &device, const QString &base, int port = 3);
@@ -497,6 +499,62 @@ void TestUpdateButton::aSessionAsTheDemoRunsIt()
     QCOMPARE(control<QLabel>(window, "COM")->text(), QStringLiteral(" COM:1 "));
     QCOMPARE(m_boxes, QStringList());
     saveScreenshots(window, lastBoard(panel.process()));
+}
+
+// Against a service that takes 300 ms for each answer: the bar is shown from the search to the
+// end, its value only grows, it stops at each step on the way (requests, data sets) and fills
+// up; the pointer says work is going on, and both are gone afterwards.
+void TestUpdateButton::theProgressBarCoversTheWholeSession()
+{
+    EmulatorFixture panel({"--lotto-draw", "032/14/03", "--supe-draw", "032/14/03"}, true);
+    QVERIFY2(panel.isReady(), qPrintable(panel.errorText()));
+    DataServiceFixture service({"--data", m_dataDir.path(), "--delay", "300"});
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
+    QuibApp quib;
+    MainWindow &window = start(quib, panel, service);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *bar = control<QProgressBar>(window, "scanProgress");
+
+    struct Sample
+    {
+        bool visible;
+        int value;
+        int maximum;
+        bool busy;
+    };
+    QList<Sample> samples;
+    QTimer sampler;
+    sampler.setInterval(20);
+    connect(&sampler, &QTimer::timeout, &window, [&] {
+        if (quib.session().session.isRunning())
+            samples.append(
+                {bar->isVisible(), bar->value(), bar->maximum(),
+                 window.testAttribute(Qt::WA_SetCursor) && window.cursor().shape() == Qt::BusyCursor});
+    });
+    sampler.start();
+    QTest::mouseClick(control<QPushButton>(window, "btnDownload"), Qt::LeftButton);
+    sampler.stop();
+    QVERIFY2(window.progressLog().text().endsWith(QStringLiteral("Fine aggiornamento pannello.\r\n")),
+             qPrintable(window.progressLog().text()));
+
+    QVERIFY(samples.size() > 20);
+    QList<int> stops; // the values the bar rested at, in order
+    int last = -1;
+    for (const Sample &sample : std::as_const(samples)) {
+        QVERIFY(sample.visible);
+        QVERIFY(sample.busy);
+        QVERIFY(sample.maximum > 0);
+        QVERIFY2(sample.value >= last, "the bar never goes back");
+        if (sample.value != last)
+            stops << sample.value;
+        last = sample.value;
+    }
+    const int maximum = samples.constLast().maximum;
+    QCOMPARE(last, maximum); // full while the banner is fetched at the end
+    // The search, at least two requests and a data set each moved it on.
+    QVERIFY2(stops.size() >= 4, qPrintable(QString::number(stops.size())));
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
 }
 
 QTEST_MAIN(TestUpdateButton)

@@ -1004,21 +1004,26 @@ void TestUpdateCommand::commandLineWithoutAnUpdate_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("errStart");
+    QTest::addColumn<QString>("display"); // DISPLAY, where set
     QTest::newRow("Qt's own platform option with --version")
         << QStringList{"--platform", "offscreen", "--version"} << 0 << "quib 2.3\n"
-        << "";
+        << "" << QString();
     QTest::newRow("Qt's own style option, one dash, with --version")
         << QStringList{"-style", "fusion", "--version"} << 0 << "quib 2.3\n"
-        << "";
+        << "" << QString();
     QTest::newRow("an unknown option") << QStringList{"--bogus"} << 1 << ""
-                                       << "quib: Unknown option 'bogus'.";
+                                       << "quib: Unknown option 'bogus'." << QString();
     QTest::newRow("--if-needed alone") << QStringList{"--if-needed"} << 1 << ""
-                                       << "quib: --if-needed goes with";
+                                       << "quib: --if-needed goes with" << QString();
     QTest::newRow("no display for the window") << QStringList{} << 1 << ""
-                                               << "quib: no display";
+                                               << "quib: no display" << QString();
+    QTest::newRow("a display that cannot be opened") << QStringList{} << 1 << ""
+                                                     << "quib: no display" << QStringLiteral(":4711");
+    QTest::newRow("a -display that cannot be opened") << QStringList{"-display", ":4711"} << 1 << ""
+                                                      << "quib: no display" << QString();
     QTest::newRow("the status before any update")
         << QStringList{"--status"} << 1 << "Nessun aggiornamento registrato.\n"
-        << "";
+        << "" << QString();
 }
 
 void TestUpdateCommand::commandLineWithoutAnUpdate()
@@ -1027,8 +1032,11 @@ void TestUpdateCommand::commandLineWithoutAnUpdate()
     QFETCH(int, exitCode);
     QFETCH(QString, out);
     QFETCH(QString, errStart);
+    QFETCH(QString, display);
     UpdateCommand quib;
     quib.arguments = arguments;
+    if (!display.isEmpty())
+        quib.environment.insert(QStringLiteral("DISPLAY"), display);
     const UpdateRun run = quib.run(30000);
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, exitCode);

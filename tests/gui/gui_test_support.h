@@ -28,3 +28,17 @@ inline void clickCheckBox(QCheckBox *box)
     const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
     QTest::mouseClick(box, Qt::LeftButton, {}, indicator.center());
 }
+
+// QTEST_MAIN on a 1920 x 1440 offscreen screen: the 940 x 600 debug window is placed from its
+// twips only where it fits, which offscreen's default 800 x 600 screen is not. Set here, not
+// by ctest, so that it also holds under Wine, which passes on no QT_ variable.
+template <typename TestObject> int execOnLargeScreen(int argc, char *argv[])
+{
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        qputenv("QT_QPA_PLATFORM",
+                "offscreen:configfile=" QUIB_SOURCE_DIR "/tests/gui/screen-1920x1440.json");
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestObject test;
+    return QTest::qExec(&test, argc, argv);
+}

@@ -1,6 +1,8 @@
-// Renders the main window, the debug window and the help window to PNG files, offscreen
-// and with throw-away settings:
+// Renders the main window, the port chooser, the debug window and the help window to PNG
+// files, offscreen and with throw-away settings, at the scale of the process:
 //   QT_QPA_PLATFORM=offscreen quib-render-windows <folder>
+//   QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 quib-render-windows <folder> -200
+// (the optional second argument goes at the end of each file's name).
 #include "debug/debug_window_access.h"
 #include "debug/frm_vars.h"
 #include "shell/frm_help.h"
@@ -8,23 +10,56 @@
 #include "shell/quib_app.h"
 #include "test_settings.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QPainter>
 
 #include <cstdio>
 
 namespace {
-bool save(QWidget &window, const QDir &folder, const QString &name)
+QString g_suffix;
+
+bool savePixmap(const QPixmap &picture, const QDir &folder, const QString &name)
 {
-    window.show();
-    QApplication::processEvents();
-    const QString path = folder.filePath(name);
-    if (!window.grab().save(path, "PNG")) {
+    const QString path = folder.filePath(name + g_suffix + QStringLiteral(".png"));
+    if (!picture.save(path, "PNG")) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return false;
     }
     std::printf("%s\n", qPrintable(path));
     return true;
+}
+
+bool save(QWidget &window, const QDir &folder, const QString &name)
+{
+    window.show();
+    QApplication::processEvents();
+    return savePixmap(window.grab(), folder, name);
+}
+
+// The main window with the chooser's list open over it, as the screen shows them.
+bool savePortChooser(MainWindow &main, const QDir &folder)
+{
+    main.ShowPortList();
+    auto *chooser = main.findChild<QComboBox *>(QStringLiteral("cmbCOM"));
+    chooser->showPopup();
+    QApplication::processEvents();
+    QWidget *list = chooser->view()->window();
+    const QRect mainRect = main.geometry();
+    const QRect listRect(list->mapToGlobal(QPoint(0, 0)), list->size());
+    const QRect all = mainRect.united(listRect);
+    const qreal ratio = main.devicePixelRatioF();
+    QPixmap picture(all.size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(QColor(64, 64, 64));
+    QPainter painter(&picture);
+    painter.drawPixmap(mainRect.topLeft() - all.topLeft(), main.grab());
+    painter.drawPixmap(listRect.topLeft() - all.topLeft(), list->grab());
+    painter.end();
+    chooser->hidePopup();
+    return savePixmap(picture, folder, QStringLiteral("port-chooser"));
 }
 } // namespace
 
@@ -33,8 +68,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList args = QApplication::arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: quib-render-windows <folder>\n");
+    if (args.size() != 2 && args.size() != 3) {
+        std::fprintf(stderr, "usage: quib-render-windows <folder> [name-suffix]\n");
         return 2;
     }
     const QDir folder(args[1]);
@@ -43,18 +78,29 @@ int main(int argc, char *argv[])
         return 1;
     }
     TestSettings settings;
+    g_suffix = args.value(2);
+    // The panel was found on COM1 last time: the chooser marks it.
+    TestSettings::setValue(SettingsKeys::COMport, QStringLiteral("1"));
+    TestSettings::setValue(SettingsKeys::AddrPanel, QStringLiteral("L"));
 
     QuibApp quib;
     quib.StartUp();
     MainWindow &main = quib.mainWindow();
     main.Form_Activate(); // what activation shows; offscreen windows are not always activated
-    bool ok = save(main, folder, QStringLiteral("main-window.png"));
+    bool ok = save(main, folder, QStringLiteral("main-window"));
+    // With the sample service's 468 x 60 banner, as after an update.
+    if (main.bannerView().loadBannerPicture(
+            QStringLiteral(QUIB_SOURCE_DIR "/tools/data-service/sample/banner.jpg"))) {
+        main.bannerView().showBanner();
+        ok = save(main, folder, QStringLiteral("main-window-banner")) && ok;
+    }
+    ok = savePortChooser(main, folder) && ok;
 
     frmVars &vars = quib.debugWindow().instance();
-    ok = save(vars, folder, QStringLiteral("debug-window.png")) && ok;
+    ok = save(vars, folder, QStringLiteral("debug-window")) && ok;
 
     auto *help = new frmHelp;
-    ok = save(*help, folder, QStringLiteral("help-window.png")) && ok;
+    ok = save(*help, folder, QStringLiteral("help-window")) && ok;
     help->close();
     return ok ? 0 : 1;
 }

@@ -330,5 +330,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDebugWindow)
+int main(int argc, char *argv[])
+{
+    return execOnLargeScreen<TestDebugWindow>(argc, argv);
+}
 #include "tst_debug_window.moc"

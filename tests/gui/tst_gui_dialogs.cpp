@@ -64,6 +64,7 @@ private slots:
         QCOMPARE(answer.text, QStringLiteral("Errore <b>di</b> scrittura"));
         QCOMPARE(answer.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
         QVERIFY(answer.plainText);
+        QCOMPARE(answer.icon, QMessageBox::Warning); // an error
     }
 
     // Over the main window, whichever window is active (the debug window during a session).
@@ -103,7 +104,7 @@ private slots:
                  ok);
         QCOMPARE(answer.title, QStringLiteral("Click Cancel to quit, OK to ignore."));
         QCOMPARE(answer.text, QStringLiteral("Framing Error"));
-        QCOMPARE(answer.icon, QMessageBox::NoIcon);
+        QCOMPARE(answer.icon, QMessageBox::Question);
         QCOMPARE(answer.buttons.size(), 2);
         QVERIFY(answer.buttons.contains(QMessageBox::Ok));
         QVERIFY(answer.buttons.contains(QMessageBox::Cancel));

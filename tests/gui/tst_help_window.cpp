@@ -3,8 +3,10 @@
 #include "shell/frm_help.h"
 #include "shell/widgets/plain_text_box.h"
 
+#include <QAccessible>
 #include <QFontDatabase>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -47,6 +49,86 @@ class TestHelpWindow : public QObject
 
 private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+    void closesFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("Alt+C") << int(Qt::Key_C) << int(Qt::AltModifier);
+    }
+    // Only this window closes; "Chiudi" keeps its caption's text.
+    void closesFromTheKeyboard()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        auto *first = new frmHelp;
+        auto *second = new frmHelp;
+        first->show();
+        second->show();
+        QVERIFY(QTest::qWaitForWindowExposed(second));
+        second->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(second));
+        QWidget *target = second->focusWidget() ? second->focusWidget() : second;
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_COMPARE(visibleWindows(QStringLiteral("frmHelp")).size(), 1);
+        QVERIFY(first->isVisible());
+        QCOMPARE(first->OKButton->text(), QStringLiteral("Chiudi"));
+        first->close();
+        QTRY_COMPARE(visibleWindows(QStringLiteral("frmHelp")).size(), 0);
+    }
+
+    // A window to a screen reader, with both texts named.
+    void accessibleRoleAndNames()
+    {
+        frmHelp help;
+        help.setAttribute(Qt::WA_DeleteOnClose, false);
+        help.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&help));
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&help);
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Guida"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(help.rtfHelp)->text(QAccessible::Name),
+                 QStringLiteral("Procedura di installazione"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(help.txtHelp)->text(QAccessible::Name),
+                 QStringLiteral("Procedura breve"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(help.OKButton)->text(QAccessible::Name),
+                 QStringLiteral("Chiudi"));
+    }
+
+    // Scrolled to its end, the guide's last line stands clear of the procedure box, and the
+    // procedure's lines are whole (not wrapped) and its last one can be scrolled into view.
+    void lastLinesCanBeReached()
+    {
+        frmHelp help;
+        help.setAttribute(Qt::WA_DeleteOnClose, false);
+        help.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&help));
+        QTextEdit *guide = help.rtfHelp;
+        guide->verticalScrollBar()->setValue(guide->verticalScrollBar()->maximum());
+        QTextCursor end(guide->document());
+        end.movePosition(QTextCursor::End);
+        const QRect lastLine = guide->cursorRect(end); // in viewport coordinates
+        QVERIFY(guide->viewport()->rect().contains(lastLine));
+        const QRect onWindow(guide->viewport()->mapTo(&help, lastLine.topLeft()), lastLine.size());
+        // The whole line's band, not just where its text ends, is above the box.
+        QVERIFY2(onWindow.bottom() < help.txtHelp->geometry().top(),
+                 qPrintable(QStringLiteral("last line at y %1, box from y %2")
+                                .arg(onWindow.bottom())
+                                .arg(help.txtHelp->geometry().top())));
+        // The specified geometry stays at 100 %.
+        QCOMPARE(help.txtHelp->geometry().top() < guide->geometry().bottom(), true);
+
+        PlainTextBox *procedure = help.txtHelp;
+        procedure->verticalScrollBar()->setValue(procedure->verticalScrollBar()->maximum());
+        QTextCursor last(procedure->document()->findBlockByNumber(13));
+        QCOMPARE(last.block().text(), QStringLiteral(" ripetere le operazioni dal punto 3."));
+        QVERIFY(procedure->viewport()->rect().contains(procedure->cursorRect(last)));
+        // Unwrapped, the long lines are reached sideways.
+        QVERIFY(procedure->horizontalScrollBar()->maximum() > 0);
+    }
 
     void captions()
     {

@@ -9,9 +9,11 @@
 #include "shell/quib_app.h"
 #include "shell/special_folder.h"
 #include "shell/widgets/plain_text_box.h"
+#include "shell/widgets/shortcut_button.h"
 #include "shell/widgets/window_position.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QDate>
 #include <QDesktopServices>
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolTip>
@@ -162,8 +165,8 @@ private slots:
         QCOMPARE(child<QLabel>("COM")->text(), QStringLiteral(" COM:5 "));
         QCOMPARE(w.statusPanels().panelText(QStringLiteral("COM")), QStringLiteral(" COM:5 "));
         QCOMPARE(child<QLabel>("stat")->text(), QString());
-        QCOMPARE(child<QLabel>("data")->text(),
-                 QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+        // Written the Italian way; this test runs under LANG=en_US.UTF-8.
+        QCOMPARE(child<QLabel>("data")->text(), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
         QVERIFY(w.findChild<QStatusBar *>(QStringLiteral("sbStatusBar"))->isAncestorOf(child<QLabel>("COM")));
 
         auto *cmbCOM = child<QComboBox>("cmbCOM");
@@ -633,6 +636,206 @@ private slots:
         QCOMPARE(TestSettings::value(SettingsKeys::VarsLeft), QStringLiteral("1000"));
     }
 
+    // Tab walks the controls as they stand: the log, then the buttons from left to right.
+    void tabOrderFollowsTheScreen()
+    {
+        MainWindow &w = start();
+        child<QPushButton>("btnDownload")->setFocus();
+        QStringList order;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(order, (QStringList{QStringLiteral("btnHelp"), QStringLiteral("btnChiudi"),
+                                     QStringLiteral("txtStat"), QStringLiteral("btnDownload")}));
+        // With the chooser shown it stands between "Guida" and "Esci".
+        w.ShowPortList();
+        child<QPushButton>("btnHelp")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cmbCOM"));
+        // The focus in the log shows: a caret that the arrows move.
+        auto *log = child<PlainTextBox>("txtStat");
+        log->setFocus();
+        QVERIFY(log->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+        log->moveCursor(QTextCursor::Start);
+        QTest::keyClick(log, Qt::Key_Right);
+        QCOMPARE(log->textCursor().position(), 1);
+    }
+
+    void altShortcuts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Aggiorna") << QStringLiteral("btnDownload") << QStringLiteral("Aggiorna pannello")
+                                  << int(Qt::Key_A);
+        QTest::newRow("Guida") << QStringLiteral("btnHelp") << QStringLiteral("Guida") << int(Qt::Key_G);
+        QTest::newRow("Esci") << QStringLiteral("btnChiudi") << QStringLiteral("Esci") << int(Qt::Key_E);
+    }
+    // Alt and the first letter press the button; its caption's text is unchanged.
+    void altShortcuts()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(int, key);
+        MainWindow &w = start();
+        int runs = 0;
+        w.setUpdateRunner([&] { ++runs; });
+        auto *b = w.findChild<QPushButton *>(name);
+        QCOMPARE(b->text(), caption);
+        QSignalSpy clicked(b, &QPushButton::clicked);
+        QTest::keyClick(w.focusWidget() ? w.focusWidget() : &w, Qt::Key(key), Qt::AltModifier);
+        QTRY_COMPARE(clicked.size(), 1);
+        if (name == QLatin1String("btnDownload"))
+            QCOMPARE(runs, 1);
+        if (name == QLatin1String("btnHelp"))
+            QTRY_COMPARE(visibleWindows(QStringLiteral("frmHelp")).size(), 1);
+        if (name == QLatin1String("btnChiudi"))
+            QTRY_VERIFY(!w.isVisible());
+    }
+
+    // Ctrl+P opens the chooser's list; arrows and Enter choose, as the mouse does.
+    void portChooserFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Ctrl+P") << int(Qt::Key_P) << int(Qt::ControlModifier);
+        QTest::newRow("F4") << int(Qt::Key_F4) << int(Qt::NoModifier);
+    }
+    void portChooserFromTheKeyboard()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        MainWindow &w = start();
+        auto *cmbCOM = child<QComboBox>("cmbCOM");
+        QVERIFY(!cmbCOM->isVisible());
+        QTest::keyClick(w.focusWidget() ? w.focusWidget() : &w, Qt::Key(key),
+                        Qt::KeyboardModifiers(modifiers));
+        QVERIFY(cmbCOM->isVisible());
+        QTRY_VERIFY(cmbCOM->view()->isVisible());
+        QTest::keyClick(cmbCOM->view(), Qt::Key_Down);
+        QTest::keyClick(cmbCOM->view(), Qt::Key_Down);
+        QTest::keyClick(cmbCOM->view(), Qt::Key_Return);
+        QCOMPARE(m_app->state().gbytComPort, quint8(7));
+        QVERIFY(!cmbCOM->isVisible());
+        QCOMPARE(child<QLabel>("COM")->text(), QStringLiteral(" COM:7 "));
+    }
+
+    // Ctrl+Shift+D does what Ctrl and a right click on the version label do.
+    void debugGestureFromTheKeyboard()
+    {
+        MainWindow &w = start();
+        QTest::keyClick(w.focusWidget() ? w.focusWidget() : &w, Qt::Key_D, Qt::ControlModifier);
+        QVERIFY(!m_app->state().gblnDebugMode);
+        QTest::keyClick(w.focusWidget() ? w.focusWidget() : &w, Qt::Key_D,
+                        Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(m_app->state().gblnDebugMode);
+        QTRY_COMPARE(visibleWindows(QStringLiteral("frmVars")).size(), 1);
+    }
+
+    // The caption drawn with its shortcut differs from the plain caption by one short line
+    // under the letter, nothing else.
+    void shortcutOnlyUnderlinesItsLetter()
+    {
+        ShortcutButton marked(QStringLiteral("Guida"), QLatin1Char('G'));
+        QPushButton plain(QStringLiteral("Guida"));
+        marked.resize(120, 32);
+        plain.resize(120, 32);
+        const QImage a = marked.grab().toImage();
+        const QImage b = plain.grab().toImage();
+        QCOMPARE(a.size(), b.size());
+        QRect changed;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                if (a.pixel(x, y) != b.pixel(x, y))
+                    changed |= QRect(x, y, 1, 1);
+            }
+        }
+        QVERIFY2(!changed.isEmpty(), "the letter is underlined");
+        const qreal ratio = marked.devicePixelRatioF();
+        QVERIFY2(changed.height() <= qCeil(2 * ratio), qPrintable(QString::number(changed.height())));
+        QVERIFY(changed.width() <= (marked.fontMetrics().horizontalAdvance(QLatin1Char('G')) + 2) * ratio);
+        QCOMPARE(marked.text(), plain.text());
+        QCOMPARE(marked.shortcut(), QKeySequence(QStringLiteral("Alt+G")));
+    }
+
+    void accessibleNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("accessibleName");
+        QTest::addColumn<int>("role");
+        QTest::newRow("progress log")
+            << QStringLiteral("txtStat") << QStringLiteral("Avanzamento dell'aggiornamento")
+            << int(QAccessible::EditableText);
+        QTest::newRow("banner") << QStringLiteral("imgBanner") << QStringLiteral("Banner")
+                                << int(QAccessible::Graphic);
+        QTest::newRow("status bar") << QStringLiteral("sbStatusBar") << QStringLiteral("Barra di stato")
+                                    << int(QAccessible::StatusBar);
+        QTest::newRow("stat panel, empty")
+            << QStringLiteral("stat") << QStringLiteral("Stato") << int(QAccessible::StaticText);
+        QTest::newRow("COM panel, no padding")
+            << QStringLiteral("COM") << QStringLiteral("Porta: COM:5") << int(QAccessible::StaticText);
+        QTest::newRow("progress bar") << QStringLiteral("scanProgress") << QStringLiteral("Avanzamento")
+                                      << int(QAccessible::ProgressBar);
+        QTest::newRow("button") << QStringLiteral("btnDownload") << QStringLiteral("Aggiorna pannello")
+                                << int(QAccessible::Button);
+    }
+    // What a screen reader is told, through Qt's accessibility interface.
+    void accessibleNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, accessibleName);
+        QFETCH(int, role);
+        MainWindow &w = start();
+        QObject *control = w.findChild<QObject *>(name);
+        QVERIFY(control);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(iface);
+        QCOMPARE(iface->text(QAccessible::Name), accessibleName);
+        QCOMPARE(int(iface->role()), role);
+    }
+
+    // The panels' names follow their texts; the date panel is named with its date.
+    void accessibleNamesFollowThePanels()
+    {
+        MainWindow &w = start();
+        w.statusPanels().setPanelText(QStringLiteral("stat"), QStringLiteral("Connessione in corso"));
+        w.statusPanels().setPanelText(QStringLiteral("COM"), QStringLiteral(" COM:12 "));
+        auto name = [&](const char *key) {
+            return QAccessible::queryAccessibleInterface(child<QLabel>(key))->text(QAccessible::Name);
+        };
+        QCOMPARE(name("stat"), QStringLiteral("Stato: Connessione in corso"));
+        QCOMPARE(name("COM"), QStringLiteral("Porta: COM:12"));
+        QCOMPARE(name("data"), QStringLiteral("Data: ") + child<QLabel>("data")->text());
+        QVERIFY(!QAccessible::queryAccessibleInterface(child<QLabel>("COM"))
+                     ->text(QAccessible::Description)
+                     .isEmpty());
+        // On Linux a combo box's name is its current text; what it is for is its description.
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(child<QComboBox>("cmbCOM"))->text(QAccessible::Description),
+            QStringLiteral("Porta del pannello"));
+        QVERIFY(!QAccessible::queryAccessibleInterface(child<QLabel>("imgBanner"))
+                     ->text(QAccessible::Description)
+                     .isEmpty());
+        QCOMPARE(QAccessible::queryAccessibleInterface(child<QPushButton>("btnHelp"))
+                     ->actionInterface()
+                     ->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
+                 QStringList{QStringLiteral("Alt+G")});
+    }
+
+    // Under an English locale the date is still written the Italian way.
+    void dateIsItalianWhateverTheLocale()
+    {
+        QCOMPARE(qEnvironmentVariable("LANG"), QStringLiteral("en_US.UTF-8"));
+        QCOMPARE(QLocale().language(), QLocale::English);
+        start();
+        const QDate today = QDate::currentDate();
+        QCOMPARE(child<QLabel>("data")->text(), QStringLiteral("%1/%2/%3")
+                                                    .arg(today.day(), 2, 10, QLatin1Char('0'))
+                                                    .arg(today.month(), 2, 10, QLatin1Char('0'))
+                                                    .arg(today.year()));
+    }
+
     void closingAlsoUnloadsAHiddenDebugWindow()
     {
         MainWindow &w = start();
@@ -645,5 +848,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainWindow)
+int main(int argc, char *argv[])
+{
+    return execOnLargeScreen<TestMainWindow>(argc, argv);
+}
 #include "tst_main_window.moc"

@@ -76,6 +76,60 @@ void WindowPosition::load(QWidget &window, const SettingsStore &settings)
     m_placed = QPoint(Twips::toPixels(m_leftTwips, dpi.width()), Twips::toPixels(m_topTwips, dpi.height()));
     m_loaded = true;
     window.move(m_placed);
+    keepOnScreen(window);
+}
+
+void WindowPosition::keepOnScreen(QWidget &window)
+{
+    const QPoint before = window.pos();
+    placeOnScreen(window);
+    // A window that was only pulled back still saves the place it was given.
+    if (m_loaded && before == m_placed)
+        m_placed = window.pos();
+}
+
+namespace {
+// Squared distance from a point to a rectangle (0 inside).
+qint64 distanceSquared(const QRect &r, QPoint p)
+{
+    const qint64 dx = p.x() < r.left() ? r.left() - p.x() : p.x() > r.right() ? p.x() - r.right() : 0;
+    const qint64 dy = p.y() < r.top() ? r.top() - p.y() : p.y() > r.bottom() ? p.y() - r.bottom() : 0;
+    return dx * dx + dy * dy;
+}
+} // namespace
+
+void placeOnScreen(QWidget &window)
+{
+    const QRect frame = window.frameGeometry();
+    const QRect inner = window.geometry();
+    QScreen *nearest = nullptr;
+    qint64 best = 0;
+    for (QScreen *screen : QGuiApplication::screens()) {
+        const qint64 d = distanceSquared(screen->availableGeometry(), frame.center());
+        if (!nearest || d < best) {
+            nearest = screen;
+            best = d;
+        }
+    }
+    if (!nearest)
+        return;
+    const QRect room = nearest->availableGeometry();
+    // The frame around the client area, as far as it is known yet.
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
+                           frame.right() - inner.right(), frame.bottom() - inner.bottom());
+    const QSize roomInside = room.marginsRemoved(margins).size();
+    QSize size = inner.size();
+    if (size.width() > roomInside.width() || size.height() > roomInside.height()) {
+        size = size.boundedTo(roomInside).expandedTo(window.minimumSize());
+        window.resize(size);
+    }
+    const QSize outer = size.grownBy(margins);
+    const int left =
+        std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() + 1 - outer.width()));
+    const int top =
+        std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height()));
+    if (left != frame.left() || top != frame.top())
+        window.move(left, top); // move() places the frame's corner
 }
 
 void WindowPosition::save(const QWidget &window, SettingsStore &settings) const

@@ -22,6 +22,10 @@ int toPixels(int twips, qreal dpi);
 int fromPixels(int pixels, qreal dpi);
 } // namespace Twips
 
+// Moves a window that is not on any screen onto the nearest one, and shrinks one larger than
+// that screen to fit inside it.
+void placeOnScreen(QWidget &window);
+
 // Loads a window's left/top edge from two settings and saves them back. A window that was
 // not moved saves the twips it was placed from, so positions do not creep by rounding.
 class WindowPosition
@@ -31,6 +35,8 @@ public:
 
     void load(QWidget &window, const SettingsStore &settings);
     void save(const QWidget &window, SettingsStore &settings) const;
+    // placeOnScreen(); a window pulled back but not moved by the user saves what it loaded.
+    void keepOnScreen(QWidget &window);
 
 private:
     QString m_leftKey;
