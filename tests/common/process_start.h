@@ -1,5 +1,7 @@
 #pragma once
 
+#include "running_under_wine.h"
+
 #include <QByteArray>
 #include <QEventLoop>
 #include <QProcess>
@@ -24,6 +26,12 @@ inline QString startAndWaitForLine(QProcess &process, const QString &program, co
     QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
     deadline.start(timeoutMs);
     process.start(program, args);
+    // Wine's CreateProcess now and then fails with "Internal error": the new process died in
+    // Wine's own start-up, before the program ran. Only that failure is tried again.
+    for (int retry = 0; retry < 3 && process.state() == QProcess::NotRunning &&
+                        process.error() == QProcess::FailedToStart && runningUnderWine();
+         ++retry)
+        process.start(program, args);
     QString found;
     while (deadline.isActive() && process.state() != QProcess::NotRunning) {
         if (process.canReadLine()) {

@@ -54,14 +54,16 @@ inline std::optional<TestUser> ensureTestUser(QString *why)
     return findTestUser(name);
 }
 
-// The child drops root for the user before it runs the program.
+// The child drops root for the user before it runs the program. The groups are looked up
+// here: the modifier runs in the child's start-up on a small stack (too small for NSS under
+// ASan), so it only makes the three system calls.
 inline void runAsUser(QProcess &process, const TestUser &user)
 {
-    const QByteArray name = user.name.toLocal8Bit();
+    const std::vector<gid_t> groups(user.credentials.groups.begin(), user.credentials.groups.end());
     const gid_t gid = user.gid;
     const uid_t uid = user.uid;
-    process.setChildProcessModifier([name, gid, uid] {
-        if (::initgroups(name.constData(), gid) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+    process.setChildProcessModifier([groups, gid, uid] {
+        if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
             ::_exit(126);
     });
 }

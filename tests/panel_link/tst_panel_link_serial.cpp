@@ -281,12 +281,13 @@ private slots:
         QVERIFY(peer.ready);
         LinkRig rig(peer.path());
         QVERIFY(rig.link.OpenPort());
-        QTimer::singleShot(50, qApp, [] { QCoreApplication::exit(0); }); // where quit() ends
+        QTimer::singleShot(50, QCoreApplication::instance(),
+                           [] { QCoreApplication::exit(0); }); // where quit() ends
         const CpuMeter cpu;
         QCOMPARE(rig.link.Transact(QStringLiteral("SLPE"), 3000), QString());
         const qint64 wallMs = cpu.wallMs();
         const double share = cpu.share();
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
         QCoreApplication::exec(); // lets later event loops of this test run again
         QVERIFY2(wallMs < 3000, "the wait must end with the program");
         QVERIFY2(share < 0.2, qPrintable(QStringLiteral("CPU share %1").arg(share)));

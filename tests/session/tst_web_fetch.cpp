@@ -390,7 +390,7 @@ void TestWebFetch::applicationQuitEndsTheFetch()
     QVERIFY2(stalled.isReady(), qPrintable(stalled.errorText()));
     WebFetch fetch;
     QSignalSpy spy(&fetch, &WebFetch::transferState);
-    QTimer::singleShot(200, qApp, [] { QCoreApplication::exit(0); });
+    QTimer::singleShot(200, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
 
     QVERIFY(!fetch.get(estr(stalled), WebFetch::TextLimit).ok);
     QCOMPARE(fetch.responseCode(), int(WebFetch::Canceled));
