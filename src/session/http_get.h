@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/http_reply_parser.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -20,8 +22,8 @@ class HttpGet : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr qsizetype MaxHeaderBytes = 64 * 1024; // status line, fields, interim replies
-    static constexpr qsizetype MaxChunkLine = 1024;
+    static constexpr qsizetype MaxHeaderBytes = HttpReplyParser::MaxHeaderBytes;
+    static constexpr qsizetype MaxChunkLine = HttpReplyParser::MaxChunkLine;
 
     explicit HttpGet(const QUrl &url, QObject *parent = nullptr);
     ~HttpGet() override;
@@ -31,17 +33,17 @@ public:
     void abort();
 
     bool isFinished() const { return m_finished; }
-    int status() const { return m_status; }
-    QString reason() const { return m_reason; }
+    int status() const { return m_parser.status(); }
+    QString reason() const { return m_parser.reason(); }
     // The first field of that name (case-insensitive), empty when absent.
-    QByteArray header(const QByteArray &name) const;
-    // -1 when the reply gives no usable Content-Length.
-    qint64 contentLength() const { return m_contentLength; }
+    QByteArray header(const QByteArray &name) const { return m_parser.header(name); }
+    // -1 when the reply gives no Content-Length.
+    qint64 contentLength() const { return m_parser.contentLength(); }
     // 0 on success, else a QNetworkReply::NetworkError value.
     int error() const { return m_error; }
     QString errorText() const { return m_errorText; }
     // The body bytes decoded so far and not yet taken.
-    QByteArray readAll();
+    QByteArray readAll() { return std::exchange(m_body, QByteArray()); }
 
 signals:
     void startedConnecting();
@@ -51,30 +53,25 @@ signals:
     void finished();
 
 private:
-    enum class Stage { Idle, Head, Body, ChunkSize, ChunkData, ChunkEnd, Trailer, Done };
-
     void onConnected();
     void onReadyRead();
     void onDisconnected();
     void onSocketError();
-    bool parseHead();
-    bool parseBody();
+    void parse();
+    void watchForReset();
+    bool endedCleanly() const;
     void finish(int error = 0, const QString &text = QString());
     void fail(int error, const QString &text) { finish(error, text); }
 
     QUrl m_url;
     QTcpSocket *m_socket = nullptr;
-    Stage m_stage = Stage::Idle;
-    QByteArray m_in;          // received and not yet parsed
-    qsizetype m_scanned = 0;  // of m_in, searched for a line end without finding one
-    qsizetype m_headSeen = 0; // header bytes of this reply so far, interim replies included
+    HttpReplyParser m_parser;
     QByteArray m_body;
-    int m_status = 0;
-    QString m_reason;
-    QList<QPair<QByteArray, QByteArray>> m_fields;
-    qint64 m_contentLength = -1;
-    qint64 m_remaining = 0; // of the body or of the current chunk
-    bool m_chunked = false;
+    bool m_requested = false;
+    bool m_received = false; // a byte of the reply has come
+    qint64 m_bytesIn = 0;
+    bool m_closeNotified = false;
+    int m_watch = -1; // a second descriptor of the connection, to see how it ended
     bool m_finished = false;
     int m_error = 0;
     QString m_errorText;
