@@ -1,0 +1,166 @@
+// Cut, encoded and ambiguous replies through our HTTP client and a real socket: a server of
+// the test's own on 127.0.0.1 sends exactly the bytes of each case, then ends the connection
+// in order or with a reset.
+
+#include "session/web_fetch.h"
+
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
+
+namespace {
+
+enum class End { Close, Reset };
+
+// Answers each request, once its head is in, with the given bytes, then ends as told.
+class ScriptedServer : public QObject
+{
+public:
+    ScriptedServer(const QByteArray &reply, End end) : m_reply(reply), m_end(end)
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
+    }
+
+    bool listen() { return m_server.listen(QHostAddress::LocalHost); }
+    QUrl url() const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/lotto/x").arg(m_server.serverPort()));
+    }
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        auto *head = new QByteArray;
+        connect(socket, &QObject::destroyed, socket, [head] { delete head; });
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, head] {
+            const bool answered = head->contains("\r\n\r\n");
+            *head += socket->readAll();
+            if (answered || !head->contains("\r\n\r\n"))
+                return;
+            socket->write(m_reply);
+            connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] {
+                if (socket->bytesToWrite() == 0)
+                    end(socket);
+            });
+        });
+    }
+
+    void end(QTcpSocket *socket)
+    {
+        if (m_end == End::Close) {
+            socket->disconnectFromHost();
+            return;
+        }
+        linger hard{};
+        hard.l_onoff = 1;
+        hard.l_linger = 0; // RST instead of FIN
+#ifdef Q_OS_WIN
+        ::setsockopt(SOCKET(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER,
+                     reinterpret_cast<const char *>(&hard), sizeof hard);
+#else
+        ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+#endif
+        socket->abort();
+    }
+
+    QTcpServer m_server;
+    QByteArray m_reply;
+    End m_end;
+};
+
+const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n";
+
+} // namespace
+
+Q_DECLARE_METATYPE(End)
+
+class TestHttpReply : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void replies_data();
+    void replies();
+};
+
+void TestHttpReply::replies_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<End>("end");
+    QTest::addColumn<QString>("error"); // "code : text" of the errore line, empty on success
+
+    QTest::newRow("a reply to the close is whole when the connection closes in order")
+        << ok + "\r\nVenezia:1,2,3,4,5\r\n"
+        << End::Close << "";
+    QTest::newRow("a reply to the close is cut when the connection is reset")
+        << ok + "\r\nVenezia:1,2," << End::Reset
+        << "2 : Connection reset before the end of a reply without length";
+    QTest::newRow("a reply of its length is whole before a reset")
+        << ok + "Content-Length: 19\r\n\r\nVenezia:1,2,3,4,5\r\n"
+        << End::Reset << "";
+    QTest::newRow("a reply of its length cut by the close fails")
+        << ok + "Content-Length: 19\r\n\r\nVenezia:1," << End::Close << "2 : Connection closed";
+    QTest::newRow("gzip content is refused, never taken as text")
+        << ok + "Content-Encoding: gzip\r\nContent-Length: 4\r\n\r\n\x1f\x8b\x08\x01" << End::Close
+        << "399 : Unsupported Content-Encoding: gzip";
+    QTest::newRow("two different Content-Length values are refused")
+        << ok + "Content-Length: 8\r\nContent-Length: 19\r\n\r\nVenezia:1,2,3,4,5\r\n"
+        << End::Close << "399 : Conflicting Content-Length values";
+    QTest::newRow("Content-Length with a Transfer-Encoding is refused")
+        << ok + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nVenez\r\n0\r\n\r\n"
+        << End::Close << "399 : Content-Length with Transfer-Encoding";
+    QTest::newRow("a folded line is not a field of its own")
+        << ok + "Content-Length: 8\r\n 19\r\n\r\nVenezia:1,2,3,4,5\r\n"
+        << End::Close << "399 : Invalid Content-Length";
+    QTest::newRow("a fold before the first field is refused")
+        << QByteArray("HTTP/1.1 200 OK\r\n Content-Length: 19\r\n\r\nVenezia:1,2,3,4,5\r\n") << End::Close
+        << "399 : Whitespace before the first header field";
+    QTest::newRow("a Content-Length past 64 bits is refused")
+        << ok + "Content-Length: 99999999999999999999\r\n\r\nVenezia" << End::Close
+        << "399 : Invalid Content-Length";
+    QTest::newRow("a chunk size past 64 bits is refused")
+        << ok + "Transfer-Encoding: chunked\r\n\r\n10000000000000013\r\nVenezia:1,2,3,4,5\r\n\r\n0\r\n\r\n"
+        << End::Close << "399 : Chunk size too large";
+    QTest::newRow("NUL in a header field is refused")
+        << ok + QByteArray("X-A: \0\r\nContent-Length: 19\r\n\r\nVenezia:1,2,3,4,5\r\n", 51) << End::Close
+        << "399 : NUL byte in the reply header";
+    QTest::newRow("a 100 Continue before the reply is skipped")
+        << "HTTP/1.1 100 Continue\r\n\r\n" + ok + "Content-Length: 19\r\n\r\nVenezia:1,2,3,4,5\r\n"
+        << End::Close << "";
+    QTest::newRow("bare LF line ends are taken")
+        << QByteArray("HTTP/1.1 200 OK\nContent-Length: 19\n\nVenezia:1,2,3,4,5\r\n") << End::Close << "";
+}
+
+void TestHttpReply::replies()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(End, end);
+    QFETCH(QString, error);
+#ifndef Q_OS_LINUX
+    if (end == End::Reset)
+        QSKIP("Only Linux tells a reset from an orderly close here");
+#endif
+
+    ScriptedServer server(reply, end);
+    QVERIFY(server.listen());
+    WebFetch fetch;
+    const FetchResult result = fetch.get(server.url(), 1000);
+    QCOMPARE(QStringLiteral("%1 : %2").arg(fetch.responseCode()).arg(fetch.responseText()),
+             error.isEmpty() ? QStringLiteral("0 : ") : error);
+    QCOMPARE(result.ok, error.isEmpty());
+    QCOMPARE(result.body, error.isEmpty() ? QByteArray("Venezia:1,2,3,4,5\r\n") : QByteArray());
+}
+
+QTEST_GUILESS_MAIN(TestHttpReply)
+#include "tst_http_reply.moc"
