@@ -3,19 +3,28 @@
 #include "session/http_reply_parser.h"
 
 #include <QByteArray>
-#include <QList>
 #include <QObject>
-#include <QPair>
 #include <QString>
 #include <QUrl>
 
 class QTcpSocket;
 
 // One HTTP/1.1 GET on a connection of its own, read on the calling thread as the bytes
-// arrive. Qt 6.4's QNetworkAccessManager reads a reply header byte by byte on its own
-// thread with no bound: a peer that streams an endless header line keeps that thread busy
-// for good, so neither an abort nor a later request ever reaches it. Here the header block
-// is bounded and abort() closes the socket at once.
+// arrive. It replaced QNetworkAccessManager because Qt 6.4 reads a reply header on the
+// manager's own thread with no bound: a peer that streams an endless header line keeps that
+// thread spinning, and its memory growing, for the rest of the process. An abort() does
+// reach that thread, but the thread goes on spinning, and the next request on it fails.
+// Here the header block is bounded and abort() closes the socket at once.
+//
+// What it does: GET only, one request per connection (Connection: close); identity coding
+// only (Accept-Encoding: identity, any other Content-Encoding fails); bodies framed by
+// Content-Length, chunked, or the close of the connection (whole only on an orderly end:
+// for TLS, its close notification); framing that reads two ways fails (HttpReplyParser).
+// Redirects are followed by WebFetch: same site only, at most five. Proxies are taken per
+// URL from the system configuration, as the manager did.
+//
+// Go back to QNetworkAccessManager once the Qt of every target distribution bounds the
+// reply header it reads.
 //
 // Failures carry QNetworkReply's codes and texts, so the "errore" line reads as before.
 class HttpGet : public QObject
