@@ -4,10 +4,19 @@
 
 #include "session/web_fetch.h"
 
+#include <QFile>
+#include <QScopeGuard>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+
+#include <memory>
 
 #ifdef Q_OS_WIN
 #include <winsock2.h>
@@ -17,38 +26,61 @@
 
 namespace {
 
+// Close and Reset end a plain connection; over TLS, Close sends the close notification
+// first and Reset closes the TCP connection without it.
 enum class End { Close, Reset };
+
+QByteArray testFile(const char *name)
+{
+    QFile file(QStringLiteral(QUIB_SOURCE_DIR "/tests/session/tls/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // Answers each request, once its head is in, with the given bytes, then ends as told.
 class ScriptedServer : public QObject
 {
 public:
-    ScriptedServer(const QByteArray &reply, End end) : m_reply(reply), m_end(end)
+    ScriptedServer(const QByteArray &reply, End end, bool tls = false)
+        : m_server(tls ? new QSslServer : new QTcpServer), m_reply(reply), m_end(end), m_tls(tls)
     {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection())
+        if (tls) {
+            QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+            config.setLocalCertificate(QSslCertificate(testFile("server.pem")));
+            config.setPrivateKey(QSslKey(testFile("server.key"), QSsl::Rsa));
+            static_cast<QSslServer *>(m_server.get())->setSslConfiguration(config);
+        }
+        connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket *socket = m_server->nextPendingConnection())
                 serve(socket);
         });
     }
 
-    bool listen() { return m_server.listen(QHostAddress::LocalHost); }
+    bool listen() { return m_server->listen(QHostAddress::LocalHost); }
     QUrl url() const
     {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1/lotto/x").arg(m_server.serverPort()));
+        return QUrl(QStringLiteral("%1://127.0.0.1:%2/lotto/x")
+                        .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
+                        .arg(m_server->serverPort()));
     }
 
 private:
     void serve(QTcpSocket *socket)
     {
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        auto *head = new QByteArray;
-        connect(socket, &QObject::destroyed, socket, [head] { delete head; });
+        auto head = std::make_shared<QByteArray>();
         connect(socket, &QTcpSocket::readyRead, socket, [this, socket, head] {
             const bool answered = head->contains("\r\n\r\n");
             *head += socket->readAll();
             if (answered || !head->contains("\r\n\r\n"))
                 return;
             socket->write(m_reply);
+            if (auto *ssl = qobject_cast<QSslSocket *>(socket)) {
+                connect(ssl, &QSslSocket::encryptedBytesWritten, ssl, [this, ssl] {
+                    if (ssl->bytesToWrite() == 0 && ssl->encryptedBytesToWrite() == 0)
+                        end(ssl);
+                });
+                return;
+            }
             connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] {
                 if (socket->bytesToWrite() == 0)
                     end(socket);
@@ -60,6 +92,10 @@ private:
     {
         if (m_end == End::Close) {
             socket->disconnectFromHost();
+            return;
+        }
+        if (m_tls) {
+            socket->abort(); // a TCP close with no close notification before it
             return;
         }
         linger hard{};
@@ -74,9 +110,10 @@ private:
         socket->abort();
     }
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
     QByteArray m_reply;
     End m_end;
+    bool m_tls;
 };
 
 const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n";
@@ -92,6 +129,8 @@ private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void replies_data();
     void replies();
+    void tlsEnd_data();
+    void tlsEnd();
 };
 
 void TestHttpReply::replies_data()
@@ -153,6 +192,48 @@ void TestHttpReply::replies()
 #endif
 
     ScriptedServer server(reply, end);
+    QVERIFY(server.listen());
+    WebFetch fetch;
+    const FetchResult result = fetch.get(server.url(), 1000);
+    QCOMPARE(QStringLiteral("%1 : %2").arg(fetch.responseCode()).arg(fetch.responseText()),
+             error.isEmpty() ? QStringLiteral("0 : ") : error);
+    QCOMPARE(result.ok, error.isEmpty());
+    QCOMPARE(result.body, error.isEmpty() ? QByteArray("Venezia:1,2,3,4,5\r\n") : QByteArray());
+}
+
+void TestHttpReply::tlsEnd_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<End>("end");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("a reply to the close is whole after the close notification")
+        << ok + "\r\nVenezia:1,2,3,4,5\r\n"
+        << End::Close << "";
+    QTest::newRow("a reply to the close is cut when TLS ends without its close notification")
+        << ok + "\r\nVenezia:1,2," << End::Reset
+        << "2 : TLS ended without its close notification before the end of a reply without length";
+    QTest::newRow("a reply of its length needs no close notification")
+        << ok + "Content-Length: 19\r\n\r\nVenezia:1,2,3,4,5\r\n"
+        << End::Reset << "";
+}
+
+// The test's CA is trusted in this process only, through the default TLS configuration.
+void TestHttpReply::tlsEnd()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(End, end);
+    QFETCH(QString, error);
+    if (!QSslSocket::supportsSsl())
+        QSKIP("No TLS backend");
+
+    QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
+    const QSslConfiguration before = trusted;
+    trusted.addCaCertificates(QSslCertificate::fromData(testFile("ca.pem")));
+    QSslConfiguration::setDefaultConfiguration(trusted);
+    const auto restore = qScopeGuard([&before] { QSslConfiguration::setDefaultConfiguration(before); });
+
+    ScriptedServer server(reply, end, true);
     QVERIFY(server.listen());
     WebFetch fetch;
     const FetchResult result = fetch.get(server.url(), 1000);
