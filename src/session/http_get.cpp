@@ -173,15 +173,18 @@ bool HttpGet::endedCleanly() const
 #ifdef Q_OS_LINUX
     // The FIN takes one number of the byte sequence and a reset none: an orderly end has
     // the kernel count one past what was read. A reset after the FIN (a peer that answered
-    // and closed before our request reached it) still counts as orderly. A SOCKS exchange
-    // adds bytes of its own to the count, so there it tells nothing.
-    const auto socks = [](const QNetworkProxy &proxy) { return proxy.type() == QNetworkProxy::Socks5Proxy; };
-    const QNetworkProxy proxy = m_socket ? m_socket->proxy() : QNetworkProxy();
-    const bool viaSocks = socks(proxy) || (proxy.type() == QNetworkProxy::DefaultProxy &&
-                                           socks(QNetworkProxy::applicationProxy()));
+    // and closed before our request reached it) still counts as orderly. A proxy the socket
+    // itself speaks to (SOCKS, CONNECT) adds bytes of its own to the count: there it tells
+    // nothing.
+    const auto tunnels = [](const QNetworkProxy &proxy) {
+        return proxy.type() != QNetworkProxy::NoProxy && proxy.type() != QNetworkProxy::DefaultProxy;
+    };
+    const QNetworkProxy proxy = m_socket ? m_socket->proxy() : QNetworkProxy(QNetworkProxy::NoProxy);
+    const bool tunnelled = tunnels(proxy) || (proxy.type() == QNetworkProxy::DefaultProxy &&
+                                              tunnels(QNetworkProxy::applicationProxy()));
     tcp_info info{};
     socklen_t size = sizeof info;
-    if (m_watch >= 0 && !viaSocks && ::getsockopt(m_watch, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
+    if (m_watch >= 0 && !tunnelled && ::getsockopt(m_watch, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
         size >= offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
         return info.tcpi_bytes_received == quint64(m_bytesIn) + 1;
 #endif
