@@ -8,15 +8,21 @@ if(CPACK_GENERATOR STREQUAL "NSIS")
   set(CPACK_NSIS_INSTALLED_ICON_NAME [=[bin\quib.exe]=])
   # A file name cannot hold a colon: the entries' descriptions carry the full title.
   set(CPACK_NSIS_CREATE_ICONS_EXTRA [=[
-  CreateShortCut "$SMPROGRAMS\$STARTMENU_FOLDER\Quib - aggiornamento automatico (attiva).lnk" "$SYSDIR\schtasks.exe" `/Create /F /TN "Quib aggiornamento automatico" /SC DAILY /ST 20:30 /RI 30 /ET 23:30 /TR "\"$INSTDIR\bin\quib.exe\" --update --if-needed"` "$INSTDIR\bin\quib.exe" 0 SW_SHOWMINIMIZED "" "Quib: aggiornamento automatico (attiva)"
-  CreateShortCut "$SMPROGRAMS\$STARTMENU_FOLDER\Quib - aggiornamento automatico (disattiva).lnk" "$SYSDIR\schtasks.exe" `/Delete /F /TN "Quib aggiornamento automatico"` "$INSTDIR\bin\quib.exe" 0 SW_SHOWMINIMIZED "" "Quib: aggiornamento automatico (disattiva)"
+  CreateShortCut "$SMPROGRAMS\$StartMenuFolder\Quib - aggiornamento automatico (attiva).lnk" "$SYSDIR\schtasks.exe" `/Create /F /TN "Quib aggiornamento automatico" /SC DAILY /ST 20:30 /RI 30 /ET 23:30 /TR "\"$INSTDIR\bin\quib.exe\" --update --if-needed"` "$INSTDIR\bin\quib.exe" 0 SW_SHOWMINIMIZED "" "Quib: aggiornamento automatico (attiva)"
+  CreateShortCut "$SMPROGRAMS\$StartMenuFolder\Quib - aggiornamento automatico (disattiva).lnk" "$SYSDIR\schtasks.exe" `/Delete /F /TN "Quib aggiornamento automatico"` "$INSTDIR\bin\quib.exe" 0 SW_SHOWMINIMIZED "" "Quib: aggiornamento automatico (disattiva)"
 ]=])
   set(CPACK_NSIS_DELETE_ICONS_EXTRA [=[
-  Delete "$SMPROGRAMS\$MUI_TEMP\Quib - aggiornamento automatico (attiva).lnk"
-  Delete "$SMPROGRAMS\$MUI_TEMP\Quib - aggiornamento automatico (disattiva).lnk"
+  Delete "$SMPROGRAMS\$StartMenuFolder\Quib - aggiornamento automatico (attiva).lnk"
+  Delete "$SMPROGRAMS\$StartMenuFolder\Quib - aggiornamento automatico (disattiva).lnk"
 ]=])
-  # A task left behind would start a program that is gone. The settings stay.
-  set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS [=[
-  nsExec::Exec `"$SYSDIR\schtasks.exe" /Delete /F /TN "Quib aggiornamento automatico"`
-]=])
+  # The setup is for end users: the demo's tools stay in the zip.
+  set(CPACK_INSTALL_CMAKE_PROJECTS "${CPACK_QUIB_BINARY_DIR};Quib;Unspecified;/")
+  string(REGEX MATCH "^[0-9]+(\\.[0-9]+)?" _v "${CPACK_PACKAGE_VERSION}")
+  string(REPLACE "." ";" _v "${_v}")
+  list(APPEND _v 0 0 0)
+  list(SUBLIST _v 0 4 _v)
+  string(JOIN "." CPACK_QUIB_VERSION4 ${_v})
+  if(CPACK_QUIB_SIGN_COMMAND)
+    string(APPEND CPACK_NSIS_DEFINES "\n!define QUIB_SIGN_COMMAND '${CPACK_QUIB_SIGN_COMMAND}'")
+  endif()
 endif()

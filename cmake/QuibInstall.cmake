@@ -8,15 +8,26 @@ set(QUIB_APP_ID org.quib.Quib)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-foreach(_program quib quib-panel-emulator quib-data-service)
+# On Windows the demo's tools go to a folder of their own (component demo), which only the
+# zip holds: the setup is for end users.
+if(WIN32)
+  set(_demo_bin demo)
+  set(_demo_data demo/sample-data)
+else()
+  set(_demo_bin ${CMAKE_INSTALL_BINDIR})
+  set(_demo_data ${CMAKE_INSTALL_DATADIR}/quib/sample-data)
+endif()
+if(TARGET quib)
+  install(TARGETS quib RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+foreach(_program quib-panel-emulator quib-data-service)
   if(TARGET ${_program})
-    install(TARGETS ${_program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(TARGETS ${_program} RUNTIME DESTINATION ${_demo_bin} COMPONENT demo)
   endif()
 endforeach()
 set(_sample ${PROJECT_SOURCE_DIR}/tools/data-service/sample)
 if(TARGET quib-data-service AND IS_DIRECTORY ${_sample})
-  install(DIRECTORY ${_sample}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/quib/sample-data
-          PATTERN ".git*" EXCLUDE)
+  install(DIRECTORY ${_sample}/ DESTINATION ${_demo_data} COMPONENT demo PATTERN ".git*" EXCLUDE)
 endif()
 
 if(UNIX AND NOT APPLE)
@@ -96,6 +107,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quib developers <quib@example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Without it a minimal system gives Qt no CA certificates, so no https service can be trusted.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ca-certificates)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 if(WIN32)
@@ -113,9 +126,17 @@ if(WIN32)
   set(CPACK_NSIS_DISPLAY_NAME "Quib ${PROJECT_VERSION}")
   set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/resources/windows/quib.ico)
   set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/resources/windows/quib.ico)
-  set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-  # The uninstaller removes Software\<vendor>\<this key>: never the settings' Software\Quib\Quib.
-  set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "Quib ${PROJECT_VERSION}")
+  # One uninstall entry whatever the version: cmake/NSIS.template.in (found first on the module
+  # path) writes it and handles upgrades; never the settings' Software\Quib\Quib.
+  set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Quib)
+  list(PREPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR})
+  set(CPACK_QUIB_UNINSTALL_WAIT ${PROJECT_BINARY_DIR}/packaging-windows/Uninstall.exe)
+  set(CPACK_QUIB_BINARY_DIR ${PROJECT_BINARY_DIR})
+  # Signing: a command that signs the file named last, e.g. "signtool sign /fd SHA256 /a /tr
+  # <timestamp server>". Empty here: there is no certificate.
+  set(QUIB_SIGN_COMMAND "" CACHE STRING "Command that signs a Windows program or setup given last")
+  set(CPACK_QUIB_SIGN_COMMAND "${QUIB_SIGN_COMMAND}")
+  set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/QuibSign.cmake)
   set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/QuibCPackOptions.cmake)
 else()
   set(CPACK_GENERATOR DEB)

@@ -3,9 +3,40 @@
 # from Linux has none, so there the install copies what quib.exe loads with plain rules.
 if(TARGET quib)
   enable_language(RC)
+  set(_win ${PROJECT_SOURCE_DIR}/packaging/windows)
   set(QUIB_ICO ${PROJECT_SOURCE_DIR}/resources/windows/quib.ico)
+  set(QUIB_VERSION4 ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0)
+  set(QUIB_VERSION ${PROJECT_VERSION})
+  configure_file(${_win}/quib.manifest ${PROJECT_BINARY_DIR}/quib.manifest @ONLY)
+  set(QUIB_MANIFEST ${PROJECT_BINARY_DIR}/quib.manifest)
   configure_file(${PROJECT_SOURCE_DIR}/resources/windows/quib.rc.in ${PROJECT_BINARY_DIR}/quib.rc @ONLY)
   target_sources(quib PRIVATE ${PROJECT_BINARY_DIR}/quib.rc)
+
+  # quib.com: the console form of quib.exe, beside it. Static, so it needs no DLL to start.
+  add_executable(quib_console ${_win}/quib_console.cpp)
+  set_target_properties(quib_console PROPERTIES OUTPUT_NAME quib SUFFIX .com
+                        RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:quib>)
+  target_link_options(quib_console PRIVATE -municode -static)
+  set(QUIB_FILE_DESCRIPTION "Quib (console)")
+  set(QUIB_FILE_NAME quib.com)
+  configure_file(${_win}/version.rc.in ${PROJECT_BINARY_DIR}/packaging-windows/quib_console.rc @ONLY)
+  target_sources(quib_console PRIVATE ${PROJECT_BINARY_DIR}/packaging-windows/quib_console.rc)
+  install(TARGETS quib_console RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The setup's Uninstall.exe, which waits for the uninstall; only the setup holds it.
+  add_executable(quib_uninstall_wait WIN32 ${_win}/uninstall_wait.cpp)
+  set_target_properties(quib_uninstall_wait PROPERTIES OUTPUT_NAME Uninstall
+                        RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/packaging-windows)
+  target_link_options(quib_uninstall_wait PRIVATE -municode -static -s)
+  set(QUIB_FILE_DESCRIPTION "Quib uninstall")
+  set(QUIB_FILE_NAME Uninstall.exe)
+  configure_file(${_win}/version.rc.in ${PROJECT_BINARY_DIR}/packaging-windows/uninstall.rc @ONLY)
+  target_sources(quib_uninstall_wait PRIVATE ${PROJECT_BINARY_DIR}/packaging-windows/uninstall.rc)
+
+  # In both packages: the licences, the notices of what ships beside quib.exe, a short README.
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+  install(DIRECTORY ${_win}/licenses/ DESTINATION licenses)
+  configure_file(${_win}/README.txt ${PROJECT_BINARY_DIR}/packaging-windows/README.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging-windows/README.txt DESTINATION .)
 
   if(TARGET Qt6::windeployqt)
     qt_generate_deploy_app_script(TARGET quib FILENAME_VARIABLE _quib_deploy_script
@@ -18,7 +49,6 @@ if(TARGET quib)
         platforms Qt6::QWindowsIntegrationPlugin
         styles Qt6::QWindowsVistaStylePlugin
         tls Qt6::QSchannelBackendPlugin
-        tls Qt6::QTlsBackendCertOnlyPlugin
         imageformats Qt6::QJpegPlugin
         imageformats Qt6::QICOPlugin)
     foreach(_dll ${_qt_dlls})
@@ -42,7 +72,26 @@ if(TARGET quib)
         get_filename_component(_path ${_path} REALPATH)
         list(APPEND _mingw_runtime ${_path})
       endforeach()
+      # install(FILES) is not stripped by CPACK_STRIP_FILES: the build strips its own copies.
+      find_program(QUIB_MINGW_STRIP x86_64-w64-mingw32-strip REQUIRED)
+      set(_stripped "")
+      foreach(_path ${_mingw_runtime})
+        get_filename_component(_name ${_path} NAME)
+        set(_out ${PROJECT_BINARY_DIR}/packaging-windows/${_name})
+        add_custom_command(OUTPUT ${_out}
+                           COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging-windows
+                           COMMAND ${QUIB_MINGW_STRIP} --strip-unneeded -o ${_out} ${_path}
+                           DEPENDS ${_path} VERBATIM)
+        list(APPEND _stripped ${_out})
+      endforeach()
+      add_custom_target(quib_mingw_runtime ALL DEPENDS ${_stripped})
+      set(_mingw_runtime ${_stripped})
       install(FILES ${_mingw_runtime} DESTINATION ${CMAKE_INSTALL_BINDIR})
+      # The demo's data service in the zip only, in a folder of its own with what it loads.
+      if(TARGET quib-data-service)
+        install(FILES ${_mingw_runtime} $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Network>
+                DESTINATION demo COMPONENT demo)
+      endif()
     endif()
 
     # A cross build runs its programs and tests under Wine from the build folder: the same
@@ -63,6 +112,7 @@ if(TARGET quib)
         list(APPEND _copy COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_path} ${_dest})
       endforeach()
       add_custom_target(quib_windows_runtime ALL ${_copy} VERBATIM)
+      add_dependencies(quib_windows_runtime quib_mingw_runtime)
     endif()
   endif()
 endif()

@@ -23,6 +23,12 @@ enum Code {
     Canceled = 5,
     SslHandshakeFailed = 6,
     UnknownNetwork = 99,
+    ProxyConnectionRefused = 101,
+    ProxyConnectionClosed = 102,
+    ProxyNotFound = 103,
+    ProxyTimeout = 104,
+    ProxyAuthenticationRequired = 105,
+    UnknownProxy = 199,
     ProtocolFailure = 399,
 };
 
@@ -32,6 +38,17 @@ constexpr qint64 SocketBufferBytes = 64 * 1024;
 bool isHttps(const QUrl &url)
 {
     return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+// Said in the user's words: the shop has to tell its proxy's credentials to the program.
+QString proxyWantsCredentials(const ProxyRoute &route)
+{
+    return route.authorization().isEmpty()
+               ? QStringLiteral("il proxy %1 chiede utente e password (407): scriverli nell'indirizzo "
+                                "del proxy, come http://utente:password@%1")
+                     .arg(route.where())
+               : QStringLiteral("il proxy %1 non accetta utente e password indicati (407)")
+                     .arg(route.where());
 }
 
 } // namespace
@@ -52,6 +69,7 @@ void HttpGet::start()
 {
     const bool tls = isHttps(m_url);
     const quint16 port = quint16(m_url.port(tls ? 443 : 80));
+    m_route = ProxyRoute::forUrl(m_url);
     if (tls) {
         auto *ssl = new QSslSocket(this);
         connect(ssl, &QSslSocket::encrypted, this, &HttpGet::onConnected);
@@ -59,11 +77,19 @@ void HttpGet::start()
             fail(SslHandshakeFailed, QStringLiteral("SSL handshake failed: %1")
                                          .arg(errors.isEmpty() ? QString() : errors.first().errorString()));
         });
+        if (m_route.kind == ProxyRoute::Kind::HttpTunnel)
+            connect(ssl, &QSslSocket::connected, this, &HttpGet::onProxyConnected);
         m_socket = ssl;
     } else {
         m_socket = new QTcpSocket(this);
         connect(m_socket, &QTcpSocket::connected, this, &HttpGet::onConnected);
     }
+    // Always set, never left to the application's proxy: the socket's own choice would tunnel
+    // plain HTTP too, and the reset check must know whether the socket speaks to a proxy.
+    m_socket->setProxy(m_route.kind == ProxyRoute::Kind::Socks5 ? m_route.proxy
+                                                                : QNetworkProxy(QNetworkProxy::NoProxy));
+    if (m_route.kind == ProxyRoute::Kind::HttpForward)
+        connect(this, &HttpGet::headersReceived, this, &HttpGet::checkProxyReply);
     m_socket->setReadBufferSize(SocketBufferBytes);
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpGet::onReadyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &HttpGet::onDisconnected);
@@ -76,10 +102,113 @@ void HttpGet::start()
     emit startedConnecting();
     if (m_finished)
         return;
-    if (tls)
+    if (m_route.viaHttpProxy())
+        m_socket->connectToHost(m_route.proxy.hostName(), m_route.proxy.port());
+    else if (tls)
         static_cast<QSslSocket *>(m_socket)->connectToHostEncrypted(m_url.host(), port);
     else
         m_socket->connectToHost(m_url.host(), port);
+}
+
+// Through an HTTP proxy, TLS runs inside a tunnel to the origin.
+void HttpGet::onProxyConnected()
+{
+    m_tunnel.emplace(MaxHeaderBytes);
+    QByteArray request =
+        "CONNECT " + authorityForm(m_url) + " HTTP/1.1\r\nHost: " + authorityForm(m_url) + "\r\n";
+    const QByteArray credentials = m_route.authorization();
+    if (!credentials.isEmpty())
+        request += "Proxy-Authorization: " + credentials + "\r\n";
+    m_socket->write(request + "\r\n");
+}
+
+// Until the tunnel stands, the proxy's answer is read here; the TLS handshake follows it.
+void HttpGet::readTunnelReply()
+{
+    m_tunnelIn += m_socket->readAll();
+    switch (m_tunnel->take(m_tunnelIn)) {
+    case TunnelReply::State::Partial:
+        return;
+    case TunnelReply::State::TooLarge:
+        fail(UnknownProxy, QStringLiteral("Reply of proxy %1 larger than %2 bytes")
+                               .arg(m_route.where())
+                               .arg(MaxHeaderBytes));
+        return;
+    case TunnelReply::State::Invalid:
+        fail(UnknownProxy, QStringLiteral("Invalid reply from proxy %1").arg(m_route.where()));
+        return;
+    case TunnelReply::State::Refused:
+        if (m_tunnel->status() == 407)
+            fail(ProxyAuthenticationRequired, proxyWantsCredentials(m_route));
+        else
+            fail(ProxyConnectionRefused, QStringLiteral("Proxy %1 denied the tunnel to %2 (%3 %4)")
+                                             .arg(m_route.where(), QString::fromLatin1(authorityForm(m_url)))
+                                             .arg(m_tunnel->status())
+                                             .arg(m_tunnel->reason()));
+        return;
+    case TunnelReply::State::Established:
+        break;
+    }
+    m_tunnel.reset();
+    if (!m_tunnelIn.isEmpty()) { // the origin speaks only after our TLS hello
+        fail(UnknownProxy, QStringLiteral("Invalid reply from proxy %1").arg(m_route.where()));
+        return;
+    }
+    // The certificate is checked against the origin, and SNI names it, never the proxy.
+    auto *ssl = static_cast<QSslSocket *>(m_socket);
+    ssl->setPeerVerifyName(m_url.host());
+    ssl->startClientEncryption();
+}
+
+// A socket failure on the way to a proxy, told as the proxy's; false when it is not one.
+bool HttpGet::proxyFailure()
+{
+    const QString where = m_route.where();
+    const bool toProxy = m_route.viaHttpProxy() && (m_tunnel || !m_requested);
+    switch (m_socket->error()) {
+    case QAbstractSocket::ConnectionRefusedError:
+    case QAbstractSocket::ProxyConnectionRefusedError:
+        if (!toProxy && m_socket->error() == QAbstractSocket::ConnectionRefusedError)
+            return false;
+        fail(ProxyConnectionRefused, QStringLiteral("Connection to proxy %1 refused").arg(where));
+        return true;
+    case QAbstractSocket::HostNotFoundError:
+        if (!m_route.viaHttpProxy())
+            return false;
+        fail(ProxyNotFound, QStringLiteral("Proxy host %1 not found").arg(m_route.proxy.hostName()));
+        return true;
+    case QAbstractSocket::ProxyNotFoundError:
+        fail(ProxyNotFound, QStringLiteral("Proxy host %1 not found").arg(m_route.proxy.hostName()));
+        return true;
+    case QAbstractSocket::ProxyConnectionClosedError:
+        fail(ProxyConnectionClosed, QStringLiteral("Proxy %1 closed the connection").arg(where));
+        return true;
+    case QAbstractSocket::ProxyConnectionTimeoutError:
+        fail(ProxyTimeout, QStringLiteral("Proxy %1 timed out").arg(where));
+        return true;
+    case QAbstractSocket::ProxyAuthenticationRequiredError:
+        fail(ProxyAuthenticationRequired, proxyWantsCredentials(m_route));
+        return true;
+    case QAbstractSocket::ProxyProtocolError:
+        fail(UnknownProxy, QStringLiteral("Invalid reply from proxy %1").arg(where));
+        return true;
+    case QAbstractSocket::RemoteHostClosedError:
+        if (!m_tunnel)
+            return false;
+        fail(ProxyConnectionClosed, QStringLiteral("Proxy %1 closed the connection").arg(where));
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A plain request's 407 is the proxy's, not the service's.
+void HttpGet::checkProxyReply()
+{
+    if (m_parser.status() != 407)
+        return;
+    m_proxyRefused = true;
+    fail(ProxyAuthenticationRequired, proxyWantsCredentials(m_route));
 }
 
 void HttpGet::abort()
@@ -89,17 +218,15 @@ void HttpGet::abort()
 
 void HttpGet::onConnected()
 {
-    QByteArray target = m_url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
-    if (!target.startsWith('/'))
-        target.prepend('/');
-    QByteArray host = m_url.host(QUrl::FullyEncoded).toLatin1();
-    if (host.contains(':'))
-        host = '[' + host + ']';
-    if (m_url.port() != -1)
-        host += ':' + QByteArray::number(m_url.port());
+    // An HTTP proxy takes a plain request whole, in absolute form, with its credentials.
+    const bool forward = m_route.kind == ProxyRoute::Kind::HttpForward;
+    const QByteArray target = forward ? absoluteForm(m_url) : originForm(m_url);
+    QByteArray proxyFields;
+    if (forward && !m_route.authorization().isEmpty())
+        proxyFields = "Proxy-Authorization: " + m_route.authorization() + "\r\n";
     m_requested = true;
-    m_socket->write("GET " + target + " HTTP/1.1\r\nHost: " + host +
-                    "\r\nAccept: */*\r\nAccept-Encoding: identity\r\nConnection: close\r\nUser-Agent: Quib/" +
+    m_socket->write("GET " + target + " HTTP/1.1\r\nHost: " + hostField(m_url) + "\r\n" + proxyFields +
+                    "Accept: */*\r\nAccept-Encoding: identity\r\nConnection: close\r\nUser-Agent: Quib/" +
                     QByteArray::number(QUIB_VERSION_MAJOR) + '.' + QByteArray::number(QUIB_VERSION_MINOR) +
                     "\r\n\r\n");
 }
@@ -108,6 +235,10 @@ void HttpGet::onReadyRead()
 {
     if (m_finished)
         return;
+    if (m_tunnel) {
+        readTunnelReply();
+        return;
+    }
     watchForReset();
     const QByteArray bytes = m_socket->readAll();
     m_received = m_received || !bytes.isEmpty();
@@ -143,6 +274,10 @@ void HttpGet::onDisconnected()
 {
     if (m_finished)
         return;
+    if (m_tunnel) {
+        fail(ProxyConnectionClosed, QStringLiteral("Proxy %1 closed the connection").arg(m_route.where()));
+        return;
+    }
     onReadyRead();
     if (m_finished)
         return;
@@ -173,15 +308,11 @@ bool HttpGet::endedCleanly() const
 #ifdef Q_OS_LINUX
     // The FIN takes one number of the byte sequence and a reset none: an orderly end has
     // the kernel count one past what was read. A reset after the FIN (a peer that answered
-    // and closed before our request reached it) still counts as orderly. A proxy the socket
-    // itself speaks to (SOCKS, CONNECT) adds bytes of its own to the count: there it tells
-    // nothing.
-    const auto tunnels = [](const QNetworkProxy &proxy) {
-        return proxy.type() != QNetworkProxy::NoProxy && proxy.type() != QNetworkProxy::DefaultProxy;
-    };
-    const QNetworkProxy proxy = m_socket ? m_socket->proxy() : QNetworkProxy(QNetworkProxy::NoProxy);
-    const bool tunnelled = tunnels(proxy) || (proxy.type() == QNetworkProxy::DefaultProxy &&
-                                              tunnels(QNetworkProxy::applicationProxy()));
+    // and closed before our request reached it) still counts as orderly. Through an HTTP
+    // proxy that we speak to ourselves every byte is the reply's, and the end judged is the
+    // proxy's. A proxy the socket itself speaks to (SOCKS5) adds bytes of its own to the
+    // count: there it tells nothing.
+    const bool tunnelled = !m_socket || m_socket->proxy().type() != QNetworkProxy::NoProxy;
     tcp_info info{};
     socklen_t size = sizeof info;
     if (m_watch >= 0 && !tunnelled && ::getsockopt(m_watch, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
@@ -193,7 +324,7 @@ bool HttpGet::endedCleanly() const
 
 void HttpGet::onSocketError()
 {
-    if (m_finished)
+    if (m_finished || proxyFailure())
         return;
     switch (m_socket->error()) {
     case QAbstractSocket::RemoteHostClosedError:

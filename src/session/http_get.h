@@ -1,11 +1,14 @@
 #pragma once
 
 #include "session/http_reply_parser.h"
+#include "session/proxy_route.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QUrl>
+
+#include <optional>
 
 class QTcpSocket;
 
@@ -21,7 +24,8 @@ class QTcpSocket;
 // Content-Length, chunked, or the close of the connection (whole only on an orderly end:
 // for TLS, its close notification); framing that reads two ways fails (HttpReplyParser).
 // Redirects are followed by WebFetch: same site only, at most five. Proxies are taken per
-// URL from the system configuration, as the manager did.
+// URL from the system configuration, as the manager did (ProxyRoute): an HTTP proxy gets
+// the request in absolute form, or a CONNECT tunnel for TLS; SOCKS5 is left to the socket.
 //
 // Go back to QNetworkAccessManager once the Qt of every target distribution bounds the
 // reply header it reads.
@@ -42,7 +46,7 @@ public:
     void abort();
 
     bool isFinished() const { return m_finished; }
-    int status() const { return m_parser.status(); }
+    int status() const { return m_proxyRefused ? 0 : m_parser.status(); }
     QString reason() const { return m_parser.reason(); }
     // The first field of that name (case-insensitive), empty when absent.
     QByteArray header(const QByteArray &name) const { return m_parser.header(name); }
@@ -63,6 +67,10 @@ signals:
 
 private:
     void onConnected();
+    void onProxyConnected();
+    void readTunnelReply();
+    bool proxyFailure();
+    void checkProxyReply();
     void onReadyRead();
     void onDisconnected();
     void onSocketError();
@@ -73,6 +81,9 @@ private:
     void fail(int error, const QString &text) { finish(error, text); }
 
     QUrl m_url;
+    ProxyRoute m_route;
+    std::optional<TunnelReply> m_tunnel; // while a proxy's answer to CONNECT is awaited
+    QByteArray m_tunnelIn;               // of that answer, not yet taken
     QTcpSocket *m_socket = nullptr;
     HttpReplyParser m_parser;
     QByteArray m_body;
@@ -80,7 +91,8 @@ private:
     bool m_received = false; // a byte of the reply has come
     qint64 m_bytesIn = 0;
     bool m_closeNotified = false;
-    int m_watch = -1; // a second descriptor of the connection, to see how it ended
+    bool m_proxyRefused = false; // a plain request's 407, which is the proxy's
+    int m_watch = -1;            // a second descriptor of the connection, to see how it ended
     bool m_finished = false;
     int m_error = 0;
     QString m_errorText;

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QNetworkProxyFactory>
 #include <QStringList>
 
 #include <csignal>
@@ -63,6 +64,10 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Quib"));
     QCoreApplication::setApplicationName(QStringLiteral("quib"));
     QCoreApplication::setApplicationVersion(ProgramState::versionText());
+    // Each request takes its proxy as the system says: the environment on Linux, the
+    // system settings on Windows. Qt's default already, where it was built so.
+    if (!QNetworkProxyFactory::usesSystemConfiguration())
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
 
     const CommandLine line = parseCommandLine(argumentList(argc, argv));
     switch (line.mode) {

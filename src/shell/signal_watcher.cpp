@@ -17,7 +17,7 @@ void onSignal(int signo)
 {
     if (signalsSeen >= 2)
         ::_exit(128 + signo);
-    ++signalsSeen;
+    signalsSeen = signalsSeen + 1;
     const unsigned char byte = static_cast<unsigned char>(signo);
     [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], &byte, 1);
 }

@@ -18,8 +18,8 @@ void attachParentConsole()
 {
     const bool out = hasHandle(STD_OUTPUT_HANDLE);
     const bool err = hasHandle(STD_ERROR_HANDLE);
-    if (out && err)
-        return; // both redirected: a console would only take over what the caller set up
+    // Joined even with both handles redirected (quib.com, "quib --update > log.txt"): Ctrl+C
+    // typed in that console then reaches this program too. The handles are left as given.
     if (!AttachConsole(ATTACH_PARENT_PROCESS))
         return; // started from the desktop or a scheduler: nothing to join
     if (!out && std::freopen("CONOUT$", "w", stdout))

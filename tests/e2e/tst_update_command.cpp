@@ -4,6 +4,8 @@
 #include "crlf_lines.h"
 #include "data_service_fixture.h"
 #include "emulator_fixture.h"
+#include "test_proxy.h"
+#include "tls_front.h"
 #include "update_run.h"
 
 #include <QFile>
@@ -155,6 +157,8 @@ private slots:
     void panelKinds_data();
     void panelKinds();
     void serviceDown();
+    void throughAProxy_data();
+    void throughAProxy();
     void serviceWithAnEndlessHeader();
     void aSilentServiceHoldsTheRunForOneBudget();
     void aReaderThatGoesAwayEndsNothing();
@@ -334,6 +338,87 @@ void TestUpdateCommand::serviceDown()
     QCOMPARE(run.out, noDataArrived(QStringLiteral("errore 1: Connection refused")));
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(rig.panel.transcriptLines(), QStringList({"SLPE", "SLVE", "SJVE"}));
+}
+
+void TestUpdateCommand::throughAProxy_data()
+{
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("credentials"); // in the proxy's address
+    QTest::addColumn<QString>("scheme");      // of the service
+    QTest::addColumn<QString>("failure");     // empty: the whole update succeeds
+
+    QTest::newRow("plain HTTP through http_proxy goes in absolute form") << "http_proxy"
+                                                                         << ""
+                                                                         << "http"
+                                                                         << "";
+    QTest::newRow("the credentials in http_proxy are sent, never shown") << "http_proxy"
+                                                                         << "shop:s3cret-w0rd@"
+                                                                         << "http"
+                                                                         << "";
+    QTest::newRow("a proxy that wants credentials is named in the error")
+        << "http_proxy"
+        << ""
+        << "http"
+        << "errore 105: il proxy %1 chiede utente e password (407): scriverli nell'indirizzo del proxy, come "
+           "http://utente:password@%1";
+    // The program trusts only the system's CAs: the test CA's certificate is refused.
+    QTest::newRow("HTTPS through https_proxy is a CONNECT to the origin")
+        << "https_proxy"
+        << ""
+        << "https"
+        << "errore 6: SSL handshake failed: The issuer certificate of a locally looked up certificate could "
+           "not be found";
+}
+
+// The service under a name only the proxy reaches; the proxy refuses CONNECT to port 80.
+void TestUpdateCommand::throughAProxy()
+{
+    QFETCH(QString, variable);
+    QFETCH(QString, credentials);
+    QFETCH(QString, scheme);
+    QFETCH(QString, failure);
+
+    PanelOnCom3 rig({});
+    QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
+    TlsFront front(QStringLiteral("good.pem"), rig.service.port());
+    QVERIFY2(front.isReady(), qPrintable(front.errorText()));
+    TestProxy proxy;
+    proxy.httpUpstream = rig.service.port();
+    proxy.tlsUpstream = front.port();
+    if (!credentials.isEmpty() || failure.startsWith(QLatin1String("errore 105")))
+        proxy.requiredAuthorization = "Basic " + QByteArray("shop:s3cret-w0rd").toBase64();
+    rig.quib.environment[variable] = QStringLiteral("http://") + credentials + proxy.address();
+    rig.quib.settings["Settings/ServiceBase"] = scheme + QStringLiteral("://quib-data.test/lotto");
+
+    const UpdateRun run = rig.quib.run();
+    QVERIFY(run.finished);
+    const QStringList words = {"Estr", "Rita", "Supe", "MSG"};
+    if (failure.isEmpty()) {
+        QCOMPARE(run.out,
+                 sessionStart + dataSent + lottoLines(historyLine) + lateLine + supeStored + sessionEnd);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(rig.panel.transcriptLines().size(), 5 + 13 + 12 + 3);
+        QList<QByteArray> absolute;
+        for (const QString &line : requests(words, "0588000204"))
+            absolute << line.toLatin1().replace("GET /", "GET http://quib-data.test/");
+        QCOMPARE(proxy.requestLines(), absolute);
+        QCOMPARE(rig.service.logLines(), requests(words, "0588000204"));
+        QCOMPARE(proxy.leakedAuthorizations(), 0);
+    } else {
+        QCOMPARE(run.out, noDataArrived(failure.contains(QLatin1String("%1")) ? failure.arg(proxy.address())
+                                                                              : failure));
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(rig.panel.transcriptLines(), QStringList({"SLPE", "SLVE", "SJVE"}));
+        QCOMPARE(rig.service.logLines(), QStringList());
+        if (scheme == QLatin1String("https"))
+            QCOMPARE(proxy.requestLines(), QList<QByteArray>(4, "CONNECT quib-data.test:443 HTTP/1.1"));
+    }
+    for (const QString &secret :
+         {QStringLiteral("s3cret"), QString::fromLatin1(QByteArray("shop:s3cret-w0rd").toBase64())}) {
+        QVERIFY(!run.out.contains(secret));
+        QVERIFY(!run.err.contains(secret));
+    }
 }
 
 // Every reply is one header line that never ends, sent at full speed: each request fails on

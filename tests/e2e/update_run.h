@@ -101,6 +101,8 @@ public:
 
     // The settings the program would find; "Settings/..." and "Ports/..." keys.
     QMap<QString, QString> settings;
+    // Variables added to the program's environment (proxies, say).
+    QMap<QString, QString> environment;
     QMap<int, QString> ports;
     QStringList arguments = {QStringLiteral("--update")};
     // Written to the settings file before each run (the record of earlier runs is kept); off
@@ -150,6 +152,8 @@ public:
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        for (auto it = environment.cbegin(); it != environment.cend(); ++it)
+            env.insert(it.key(), it.value());
         quib.setProcessEnvironment(env);
 
         struct rusage before

@@ -53,6 +53,18 @@ public:
         return reg({"add", "HKCU\\Environment", "/v", "QT_QPA_PLATFORM", "/d", "offscreen", "/f"}, error);
     }
 
+    // Task Scheduler's service, which schtasks needs; it starts only once wineboot has settled.
+    bool startScheduler(QString *error)
+    {
+        run(QStringLiteral("wineserver"), {QStringLiteral("-w")}, 60000);
+        const WineRun r =
+            wine({QStringLiteral("net"), QStringLiteral("start"), QStringLiteral("schedule")}, 60000);
+        if (r.finished && r.exitCode == 0)
+            return true;
+        *error = QStringLiteral("net start schedule: ") + QString::fromLocal8Bit(r.out + r.err);
+        return false;
+    }
+
     QString driveC() const { return m_prefix.path() + QStringLiteral("/drive_c"); }
 
     bool reg(const QStringList &args, QString *error = nullptr)
