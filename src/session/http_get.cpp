@@ -292,11 +292,14 @@ void HttpGet::onDisconnected()
 }
 
 // Qt reads a reset as it reads an orderly close; the kernel still tells them apart, on a
-// descriptor of our own that outlives the one Qt closes.
+// descriptor of our own that outlives the one Qt closes. Not through a proxy the socket
+// itself speaks to (SOCKS5): its bytes are in the kernel's count, and its socket's
+// "descriptor" is a number of Qt's own, no file's.
 void HttpGet::watchForReset()
 {
 #ifdef Q_OS_LINUX
-    if (m_watch < 0 && m_socket && m_socket->socketDescriptor() != -1)
+    if (m_watch < 0 && m_socket && m_socket->proxy().type() == QNetworkProxy::NoProxy &&
+        m_socket->socketDescriptor() != -1)
         m_watch = ::fcntl(int(m_socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
 #endif
 }
@@ -310,12 +313,10 @@ bool HttpGet::endedCleanly() const
     // the kernel count one past what was read. A reset after the FIN (a peer that answered
     // and closed before our request reached it) still counts as orderly. Through an HTTP
     // proxy that we speak to ourselves every byte is the reply's, and the end judged is the
-    // proxy's. A proxy the socket itself speaks to (SOCKS5) adds bytes of its own to the
-    // count: there it tells nothing.
-    const bool tunnelled = !m_socket || m_socket->proxy().type() != QNetworkProxy::NoProxy;
+    // proxy's.
     tcp_info info{};
     socklen_t size = sizeof info;
-    if (m_watch >= 0 && !tunnelled && ::getsockopt(m_watch, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
+    if (m_watch >= 0 && ::getsockopt(m_watch, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
         size >= offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
         return info.tcpi_bytes_received == quint64(m_bytesIn) + 1;
 #endif

@@ -1,10 +1,13 @@
 // Cut, encoded and ambiguous replies through our HTTP client and a real socket: a server of
 // the test's own on 127.0.0.1 sends exactly the bytes of each case, then ends the connection
-// in order or with a reset.
+// in order or with a reset, straight or through a proxy.
+
+#include "test_socks5.h"
 
 #include "session/web_fetch.h"
 
 #include <QFile>
+#include <QNetworkProxy>
 #include <QScopeGuard>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -56,6 +59,7 @@ public:
     }
 
     bool listen() { return m_server->listen(QHostAddress::LocalHost); }
+    quint16 port() const { return m_server->serverPort(); }
     QUrl url() const
     {
         return QUrl(QStringLiteral("%1://127.0.0.1:%2/lotto/x")
@@ -121,6 +125,7 @@ const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n";
 } // namespace
 
 Q_DECLARE_METATYPE(End)
+Q_DECLARE_METATYPE(QNetworkProxy::ProxyType)
 
 class TestHttpReply : public QObject
 {
@@ -131,6 +136,8 @@ private slots:
     void replies();
     void tlsEnd_data();
     void tlsEnd();
+    void throughProxy_data();
+    void throughProxy();
 };
 
 void TestHttpReply::replies_data()
@@ -244,6 +251,55 @@ void TestHttpReply::tlsEnd()
              error.isEmpty() ? QStringLiteral("0 : ") : error);
     QCOMPARE(result.ok, error.isEmpty());
     QCOMPARE(result.body, error.isEmpty() ? QByteArray("Venezia:1,2,3,4,5\r\n") : QByteArray());
+}
+
+void TestHttpReply::throughProxy_data()
+{
+    QTest::addColumn<QNetworkProxy::ProxyType>("proxy");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<End>("end");
+    QTest::addColumn<QString>("error");
+
+    const QByteArray whole = ok + "\r\nVenezia:1,2,3,4,5\r\n";
+    QTest::newRow("through an HTTP proxy, a reply to the close is whole when the proxy closes in order")
+        << QNetworkProxy::HttpProxy << whole << End::Close << "";
+    QTest::newRow("through an HTTP proxy, a reply to the close is cut when the proxy resets")
+        << QNetworkProxy::HttpProxy << ok + "\r\nVenezia:1,2," << End::Reset
+        << "2 : Connection reset before the end of a reply without length";
+    // The proxy's own bytes are in the kernel's count there: no reset check can be made.
+    QTest::newRow("through SOCKS5, a reply to the close is whole when it closes in order")
+        << QNetworkProxy::Socks5Proxy << whole << End::Close << "";
+}
+
+// The scripted server is the HTTP proxy itself, or the upstream of a SOCKS5 one; the origin
+// is a name nobody resolves, so only the proxy can answer.
+void TestHttpReply::throughProxy()
+{
+    QFETCH(QNetworkProxy::ProxyType, proxy);
+    QFETCH(QByteArray, reply);
+    QFETCH(End, end);
+    QFETCH(QString, error);
+#ifndef Q_OS_LINUX
+    if (end == End::Reset)
+        QSKIP("Only Linux tells a reset from an orderly close here");
+#endif
+
+    ScriptedServer server(reply, end);
+    QVERIFY(server.listen());
+    Socks5Server socks(server.port());
+    const quint16 port = proxy == QNetworkProxy::Socks5Proxy ? socks.serverPort() : server.port();
+    const QNetworkProxy before = QNetworkProxy::applicationProxy();
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(proxy, QStringLiteral("127.0.0.1"), port));
+    const auto restore = qScopeGuard([&before] { QNetworkProxy::setApplicationProxy(before); });
+
+    WebFetch fetch;
+    const FetchResult result = fetch.get(QUrl(QStringLiteral("http://quib-data.test/lotto/x")), 1000);
+    QCOMPARE(QStringLiteral("%1 : %2").arg(fetch.responseCode()).arg(fetch.responseText()),
+             error.isEmpty() ? QStringLiteral("0 : ") : error);
+    QCOMPARE(result.ok, error.isEmpty());
+    QCOMPARE(result.body, error.isEmpty() ? QByteArray("Venezia:1,2,3,4,5\r\n") : QByteArray());
+    QCOMPARE(socks.targets, proxy == QNetworkProxy::Socks5Proxy ? QList<QByteArray>{"quib-data.test:80"}
+                                                                : QList<QByteArray>{});
 }
 
 QTEST_GUILESS_MAIN(TestHttpReply)
