@@ -1,7 +1,17 @@
 #include "session/http_get.h"
 
+#include <QNetworkProxy>
 #include <QSslSocket>
 #include <QTcpSocket>
+
+#ifdef Q_OS_LINUX
+#include <cstddef>
+#include <fcntl.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -30,37 +40,6 @@ bool isHttps(const QUrl &url)
     return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
-// Where a line ends ('\n'), or -1.
-qsizetype lineEnd(const QByteArray &bytes, qsizetype from = 0)
-{
-    return bytes.indexOf('\n', from);
-}
-
-QByteArray withoutCr(QByteArray line)
-{
-    if (line.endsWith('\r'))
-        line.chop(1);
-    return line;
-}
-
-// The end of a header block (just past its empty line), or -1; the search starts at from.
-qsizetype headEnd(const QByteArray &bytes, qsizetype from)
-{
-    for (qsizetype at = lineEnd(bytes, from); at >= 0; at = lineEnd(bytes, at + 1)) {
-        const qsizetype next = at + 1;
-        if (next < bytes.size() && bytes.at(next) == '\n')
-            return next + 1;
-        if (next + 1 < bytes.size() && bytes.at(next) == '\r' && bytes.at(next + 1) == '\n')
-            return next + 2;
-    }
-    return -1;
-}
-
-QString headTooLarge()
-{
-    return QStringLiteral("Reply header larger than %1 bytes").arg(HttpGet::MaxHeaderBytes);
-}
-
 // Said in the user's words: the shop has to tell its proxy's credentials to the program.
 QString proxyWantsCredentials(const ProxyRoute &route)
 {
@@ -80,19 +59,10 @@ HttpGet::~HttpGet()
 {
     if (m_socket)
         m_socket->disconnect(this);
-}
-
-QByteArray HttpGet::header(const QByteArray &name) const
-{
-    for (const auto &field : m_fields)
-        if (field.first.compare(name, Qt::CaseInsensitive) == 0)
-            return field.second;
-    return {};
-}
-
-QByteArray HttpGet::readAll()
-{
-    return std::exchange(m_body, QByteArray());
+#ifdef Q_OS_LINUX
+    if (m_watch >= 0)
+        ::close(m_watch);
+#endif
 }
 
 void HttpGet::start()
@@ -114,7 +84,8 @@ void HttpGet::start()
         m_socket = new QTcpSocket(this);
         connect(m_socket, &QTcpSocket::connected, this, &HttpGet::onConnected);
     }
-    // The socket's own proxy choice would tunnel plain HTTP too: only SOCKS is left to it.
+    // Always set, never left to the application's proxy: the socket's own choice would tunnel
+    // plain HTTP too, and the reset check must know whether the socket speaks to a proxy.
     m_socket->setProxy(m_route.kind == ProxyRoute::Kind::Socks5 ? m_route.proxy
                                                                 : QNetworkProxy(QNetworkProxy::NoProxy));
     if (m_route.kind == ProxyRoute::Kind::HttpForward)
@@ -124,7 +95,7 @@ void HttpGet::start()
     connect(m_socket, &QTcpSocket::disconnected, this, &HttpGet::onDisconnected);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &HttpGet::onSocketError);
     connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
-        if (m_stage == Stage::Head && m_socket->bytesToWrite() == 0 && m_headSeen == 0 && m_in.isEmpty())
+        if (m_requested && m_socket->bytesToWrite() == 0 && !m_received)
             emit requestSent();
     });
 
@@ -154,8 +125,8 @@ void HttpGet::onProxyConnected()
 // Until the tunnel stands, the proxy's answer is read here; the TLS handshake follows it.
 void HttpGet::readTunnelReply()
 {
-    m_in += m_socket->readAll();
-    switch (m_tunnel->take(m_in)) {
+    m_tunnelIn += m_socket->readAll();
+    switch (m_tunnel->take(m_tunnelIn)) {
     case TunnelReply::State::Partial:
         return;
     case TunnelReply::State::TooLarge:
@@ -179,7 +150,7 @@ void HttpGet::readTunnelReply()
         break;
     }
     m_tunnel.reset();
-    if (!m_in.isEmpty()) { // the origin speaks only after our TLS hello
+    if (!m_tunnelIn.isEmpty()) { // the origin speaks only after our TLS hello
         fail(UnknownProxy, QStringLiteral("Invalid reply from proxy %1").arg(m_route.where()));
         return;
     }
@@ -193,7 +164,7 @@ void HttpGet::readTunnelReply()
 bool HttpGet::proxyFailure()
 {
     const QString where = m_route.where();
-    const bool toProxy = m_route.viaHttpProxy() && (m_tunnel || m_stage == Stage::Idle);
+    const bool toProxy = m_route.viaHttpProxy() && (m_tunnel || !m_requested);
     switch (m_socket->error()) {
     case QAbstractSocket::ConnectionRefusedError:
     case QAbstractSocket::ProxyConnectionRefusedError:
@@ -234,9 +205,9 @@ bool HttpGet::proxyFailure()
 // A plain request's 407 is the proxy's, not the service's.
 void HttpGet::checkProxyReply()
 {
-    if (m_status != 407)
+    if (m_parser.status() != 407)
         return;
-    m_status = 0;
+    m_proxyRefused = true;
     fail(ProxyAuthenticationRequired, proxyWantsCredentials(m_route));
 }
 
@@ -253,7 +224,7 @@ void HttpGet::onConnected()
     QByteArray proxyFields;
     if (forward && !m_route.authorization().isEmpty())
         proxyFields = "Proxy-Authorization: " + m_route.authorization() + "\r\n";
-    m_stage = Stage::Head;
+    m_requested = true;
     m_socket->write("GET " + target + " HTTP/1.1\r\nHost: " + hostField(m_url) + "\r\n" + proxyFields +
                     "Accept: */*\r\nAccept-Encoding: identity\r\nConnection: close\r\nUser-Agent: Quib/" +
                     QByteArray::number(QUIB_VERSION_MAJOR) + '.' + QByteArray::number(QUIB_VERSION_MINOR) +
@@ -268,11 +239,34 @@ void HttpGet::onReadyRead()
         readTunnelReply();
         return;
     }
-    m_in += m_socket->readAll();
-    while (!m_finished && !m_in.isEmpty()) {
-        const bool progressed = m_stage == Stage::Head ? parseHead() : parseBody();
-        if (!progressed)
+    watchForReset();
+    const QByteArray bytes = m_socket->readAll();
+    m_received = m_received || !bytes.isEmpty();
+    m_bytesIn += bytes.size();
+    m_parser.append(bytes);
+    parse();
+}
+
+void HttpGet::parse()
+{
+    while (!m_finished) {
+        switch (m_parser.next()) {
+        case HttpReplyParser::Step::NeedMore:
+            return;
+        case HttpReplyParser::Step::Headers:
+            emit headersReceived();
             break;
+        case HttpReplyParser::Step::Body:
+            m_body += m_parser.takeBody();
+            emit readyRead();
+            break;
+        case HttpReplyParser::Step::Complete:
+            finish();
+            return;
+        case HttpReplyParser::Step::Failed:
+            fail(m_parser.error(), m_parser.errorText());
+            return;
+        }
     }
 }
 
@@ -287,11 +281,46 @@ void HttpGet::onDisconnected()
     onReadyRead();
     if (m_finished)
         return;
-    // Without a length or chunks, the close is where the body ends.
-    if (m_stage == Stage::Body && m_contentLength < 0)
+    const bool tls = isHttps(m_url);
+    const bool clean = endedCleanly();
+    if (m_parser.endOfStream(clean, tls ? QStringLiteral("TLS ended without its close notification")
+                                        : QStringLiteral("Connection reset")) ==
+        HttpReplyParser::Step::Complete)
         finish();
     else
-        fail(RemoteHostClosed, QStringLiteral("Connection closed"));
+        fail(m_parser.error(), m_parser.errorText());
+}
+
+// Qt reads a reset as it reads an orderly close; the kernel still tells them apart, on a
+// descriptor of our own that outlives the one Qt closes. Not through a proxy the socket
+// itself speaks to (SOCKS5): its bytes are in the kernel's count, and its socket's
+// "descriptor" is a number of Qt's own, no file's.
+void HttpGet::watchForReset()
+{
+#ifdef Q_OS_LINUX
+    if (m_watch < 0 && m_socket && m_socket->proxy().type() == QNetworkProxy::NoProxy &&
+        m_socket->socketDescriptor() != -1)
+        m_watch = ::fcntl(int(m_socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+#endif
+}
+
+bool HttpGet::endedCleanly() const
+{
+    if (isHttps(m_url))
+        return m_closeNotified;
+#ifdef Q_OS_LINUX
+    // The FIN takes one number of the byte sequence and a reset none: an orderly end has
+    // the kernel count one past what was read. A reset after the FIN (a peer that answered
+    // and closed before our request reached it) still counts as orderly. Through an HTTP
+    // proxy that we speak to ourselves every byte is the reply's, and the end judged is the
+    // proxy's.
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (m_watch >= 0 && ::getsockopt(m_watch, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
+        size >= offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
+        return info.tcpi_bytes_received == quint64(m_bytesIn) + 1;
+#endif
+    return true; // nothing to tell them apart by: taken as an orderly close
 }
 
 void HttpGet::onSocketError()
@@ -300,6 +329,10 @@ void HttpGet::onSocketError()
         return;
     switch (m_socket->error()) {
     case QAbstractSocket::RemoteHostClosedError:
+        // The one sign Qt gives that the peer ended TLS with its close notification.
+        if (isHttps(m_url) &&
+            m_socket->errorString() == QSslSocket::tr("The TLS/SSL connection has been closed"))
+            m_closeNotified = true;
         onDisconnected();
         break;
     case QAbstractSocket::ConnectionRefusedError:
@@ -317,168 +350,21 @@ void HttpGet::onSocketError()
     }
 }
 
-// One header block, once it is all there; interim (1xx) replies are skipped but count
-// toward the bound.
-bool HttpGet::parseHead()
-{
-    const qsizetype end = headEnd(m_in, m_scanned);
-    if (end < 0 || m_headSeen + end > MaxHeaderBytes) {
-        if (end >= 0 || m_headSeen + m_in.size() > MaxHeaderBytes)
-            fail(ProtocolFailure, headTooLarge());
-        // A header that comes a byte at a time is not searched again from its start.
-        m_scanned = qMax<qsizetype>(0, m_in.size() - 3);
-        return false;
-    }
-    const QList<QByteArray> lines = m_in.left(end).split('\n');
-    m_in.remove(0, end);
-    m_scanned = 0;
-    m_headSeen += end;
-
-    const QByteArray statusLine = withoutCr(lines.first());
-    const QList<QByteArray> parts = statusLine.split(' ');
-    bool ok = false;
-    const int status = parts.size() >= 2 && parts[1].size() == 3 ? parts[1].toInt(&ok) : 0;
-    if (!statusLine.startsWith("HTTP/1.") || !ok || status < 100) {
-        fail(ProtocolFailure, QStringLiteral("Invalid reply from the server"));
-        return false;
-    }
-    if (status < 200)
-        return true;
-
-    m_status = status;
-    m_reason = QString::fromLatin1(statusLine.mid(parts[0].size() + 1 + 3).trimmed());
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = withoutCr(lines[i]);
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0)
-            m_fields.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-    }
-    m_chunked = header("transfer-encoding").toLower().contains("chunked");
-    const QByteArray length = header("content-length");
-    if (!m_chunked && !length.isEmpty()) {
-        const qint64 value = length.toLongLong(&ok);
-        if (!ok || value < 0) {
-            fail(ProtocolFailure, QStringLiteral("Invalid Content-Length"));
-            return false;
-        }
-        m_contentLength = value;
-    }
-    m_stage = m_chunked ? Stage::ChunkSize : Stage::Body;
-    m_remaining = m_contentLength;
-    emit headersReceived();
-    if (m_finished)
-        return false;
-    if (m_status == 204 || m_status == 304 || m_contentLength == 0) {
-        finish();
-        return false;
-    }
-    return true;
-}
-
-bool HttpGet::parseBody()
-{
-    const qsizetype before = m_body.size();
-    bool progressed = true;
-    switch (m_stage) {
-    case Stage::Body: {
-        const qsizetype take =
-            m_contentLength < 0 ? m_in.size() : qsizetype(qMin<qint64>(m_remaining, m_in.size()));
-        m_body += m_in.left(take);
-        m_in.remove(0, take);
-        if (m_contentLength >= 0)
-            m_remaining -= take;
-        if (m_contentLength >= 0 && m_remaining == 0)
-            m_stage = Stage::Done;
-        else
-            progressed = false; // the rest comes later
-        break;
-    }
-    case Stage::ChunkSize: {
-        const qsizetype end = lineEnd(m_in);
-        if (end < 0) {
-            if (m_in.size() > MaxChunkLine)
-                fail(ProtocolFailure, QStringLiteral("Invalid chunk"));
-            return false;
-        }
-        QByteArray size = withoutCr(m_in.left(end));
-        m_in.remove(0, end + 1);
-        const qsizetype extension = size.indexOf(';');
-        if (extension >= 0)
-            size.truncate(extension);
-        size = size.trimmed();
-        bool ok = false;
-        m_remaining = size.size() <= 15 ? size.toLongLong(&ok, 16) : -1;
-        if (!ok || m_remaining < 0) {
-            fail(ProtocolFailure, QStringLiteral("Invalid chunk"));
-            return false;
-        }
-        m_stage = m_remaining == 0 ? Stage::Trailer : Stage::ChunkData;
-        break;
-    }
-    case Stage::ChunkData: {
-        const qsizetype take = qsizetype(qMin<qint64>(m_remaining, m_in.size()));
-        m_body += m_in.left(take);
-        m_in.remove(0, take);
-        m_remaining -= take;
-        if (m_remaining == 0)
-            m_stage = Stage::ChunkEnd;
-        else
-            progressed = false;
-        break;
-    }
-    case Stage::ChunkEnd:
-        if (m_in.startsWith("\r\n") || m_in.startsWith('\n')) {
-            m_in.remove(0, m_in.startsWith('\n') ? 1 : 2);
-            m_stage = Stage::ChunkSize;
-        } else if (m_in == "\r") {
-            return false;
-        } else {
-            fail(ProtocolFailure, QStringLiteral("Invalid chunk"));
-            return false;
-        }
-        break;
-    case Stage::Trailer: {
-        const qsizetype end = lineEnd(m_in, m_scanned);
-        if (end < 0 || m_headSeen + end + 1 > MaxHeaderBytes) {
-            if (end >= 0 || m_headSeen + m_in.size() > MaxHeaderBytes)
-                fail(ProtocolFailure, headTooLarge());
-            m_scanned = m_in.size();
-            return false;
-        }
-        const bool last = withoutCr(m_in.left(end)).isEmpty();
-        m_in.remove(0, end + 1);
-        m_scanned = 0;
-        m_headSeen += end + 1;
-        if (last)
-            m_stage = Stage::Done;
-        break;
-    }
-    default:
-        return false;
-    }
-    if (m_body.size() > before) {
-        emit readyRead();
-        if (m_finished)
-            return false;
-    }
-    if (m_stage == Stage::Done) {
-        finish();
-        return false;
-    }
-    return progressed;
-}
-
 void HttpGet::finish(int error, const QString &text)
 {
     if (m_finished)
         return;
     m_finished = true;
-    m_stage = Stage::Done;
     m_error = error;
     m_errorText = text;
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->abort();
     }
+#ifdef Q_OS_LINUX
+    if (m_watch >= 0)
+        ::close(m_watch);
+#endif
+    m_watch = -1;
     emit finished();
 }

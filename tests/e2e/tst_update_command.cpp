@@ -167,6 +167,7 @@ private slots:
     void malformedDataSets_data();
     void malformedDataSets();
     void aDataSetThatFailedIsAFailure();
+    void aHalvedSuperenalottoReplyIsNotWritten();
     void theVerdictNamesEachMissingDataSet_data();
     void theVerdictNamesEachMissingDataSet();
     void aSignalLetsTheDataSetInFlightFinish_data();
@@ -641,6 +642,26 @@ void TestUpdateCommand::aDataSetThatFailedIsAFailure()
     QCOMPARE(status.exitCode, 1);
     QVERIFY2(status.out.contains(QLatin1String("Esito: dati incompleti\n")), qPrintable(status.out));
     QVERIFY2(status.out.contains(QLatin1String("Non scritti: Lotto (errore 500)\n")), qPrintable(status.out));
+}
+
+// The Superenalotto reply runs to the close and is reset halfway: what came is not a data
+// set, so no prize goes to the panel as zeros, and the run fails naming it.
+void TestUpdateCommand::aHalvedSuperenalottoReplyIsNotWritten()
+{
+    PanelOnCom3 rig({}, {"--no-length", "--reset", "--fault-word", "Supe"});
+    QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
+    const UpdateRun run = rig.quib.run();
+    QVERIFY(run.finished);
+    const QString why = QStringLiteral("errore 2: Connection reset before the end of a reply without length");
+    QCOMPARE(run.err, QStringLiteral(
+                          "Quib: errore (2 : Connection reset before the end of a reply without length)\n"));
+    const QStringList log = run.out.split(crlf);
+    QCOMPARE(log.value(log.size() - 2), QStringLiteral("Aggiornamento incompleto: Lotto (scartato per %1 su "
+                                                       "Superenalotto), ritardatari (scartato per %1 su "
+                                                       "Superenalotto), Superenalotto (%1).")
+                                            .arg(why));
+    QCOMPARE(rig.panel.transcriptLines(), (QStringList{"SLPE", "SLVE", "SJVE"})); // no row, no zero prize
+    QCOMPARE(run.exitCode, 1);
 }
 
 void TestUpdateCommand::theVerdictNamesEachMissingDataSet_data()

@@ -1,6 +1,6 @@
 // Feeds every file of the seed corpus (crash inputs included) to the fuzz entry point, so
 // what the fuzzer once found stays fixed in every ordinary build.
-#include "fuzz_content.h"
+#include "fuzz_entry.h"
 
 #include <QDir>
 #include <QFile>

@@ -572,9 +572,11 @@ void TestDataRequests::aReplyClosedBeforeTheRequestIsReadIsAskedOnce()
         while (QTcpSocket *socket = server.nextPendingConnection()) {
             ++connections;
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            // Closed with the request unread, the connection ends in a reset: only a reply
+            // with its length is whole then.
             const auto answer = [socket] {
-                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n"
-                              "Venezia:1,2,3,4,5\r\n");
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 19\r\n"
+                              "Connection: close\r\n\r\nVenezia:1,2,3,4,5\r\n");
                 socket->disconnectFromHost();
             };
 #ifdef Q_OS_WIN
