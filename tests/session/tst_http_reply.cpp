@@ -179,7 +179,7 @@ void TestHttpReply::replies_data()
         << ok + "Transfer-Encoding: chunked\r\n\r\n10000000000000013\r\nVenezia:1,2,3,4,5\r\n\r\n0\r\n\r\n"
         << End::Close << "399 : Chunk size too large";
     QTest::newRow("NUL in a header field is refused")
-        << ok + QByteArray("X-A: \0\r\nContent-Length: 19\r\n\r\nVenezia:1,2,3,4,5\r\n", 51) << End::Close
+        << ok + QByteArrayLiteral("X-A: \0\r\nContent-Length: 19\r\n\r\nVenezia:1,2,3,4,5\r\n") << End::Close
         << "399 : NUL byte in the reply header";
     QTest::newRow("a 100 Continue before the reply is skipped")
         << "HTTP/1.1 100 Continue\r\n\r\n" + ok + "Content-Length: 19\r\n\r\nVenezia:1,2,3,4,5\r\n"

@@ -115,7 +115,7 @@ void TestHttpReplyParser::framing_data()
         << QByteArray("HTTP/1.1 200 OK\nContent-Length: 5\n\nhello") << true << 200 << QByteArray("hello")
         << "";
     QTest::newRow("NUL in a header field is refused")
-        << ok + QByteArray("X-A: a\0b\r\nContent-Length: 5\r\n\r\nhello", 37) << true << 0 << QByteArray()
+        << ok + QByteArrayLiteral("X-A: a\0b\r\nContent-Length: 5\r\n\r\nhello") << true << 0 << QByteArray()
         << "NUL byte in the reply header";
     QTest::newRow("a bare CR in a header field is refused")
         << ok + "X-A: a\rb\r\nContent-Length: 5\r\n\r\nhello" << true << 0 << QByteArray()
