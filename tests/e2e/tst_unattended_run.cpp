@@ -3,6 +3,7 @@
 
 #include "data_service_fixture.h"
 #include "emulator_fixture.h"
+#include "panel_on_com3.h"
 #include "session_bus_fixture.h"
 #include "update_run.h"
 
@@ -15,24 +16,6 @@
 #include <unistd.h>
 
 namespace {
-const QStringList behind = {"--lotto-draw", "032/14/03", "--supe-draw", "032/14/03"};
-
-struct PanelOnCom3
-{
-    explicit PanelOnCom3(const QStringList &serviceArgs = {}) : panel(behind), service(serviceArgs)
-    {
-        quib.settings = {
-            {"Settings/COMport", "3"}, {"Settings/AddrPanel", "L"}, {"Settings/ServiceBase", service.base()}};
-        quib.ports[3] = panel.slavePath();
-    }
-    bool isReady() const { return panel.isReady() && service.isReady(); }
-    QString errorText() const { return panel.errorText() + service.errorText(); }
-
-    EmulatorFixture panel;
-    DataServiceFixture service;
-    UpdateCommand quib;
-};
-
 QString journalStreamOf(const QString &path)
 {
     struct stat facts
@@ -97,7 +80,7 @@ void TestUnattendedRun::aFailedRunIsNotified()
 
     SessionBusFixture bus;
     QVERIFY2(bus.isReady(), "dbus-daemon did not start");
-    PanelOnCom3 rig(serviceArgs);
+    PanelOnCom3 rig({}, serviceArgs);
     QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
     if (!panel) // COM3 points at nothing, as every other port does
         rig.quib.ports[3] = rig.quib.settingsFile() + QStringLiteral(".none");
@@ -136,7 +119,7 @@ void TestUnattendedRun::noBusOrNoServiceChangesNothing()
         bus ? emptyBus.address() : QStringLiteral("unix:path=") + nowhere.filePath(QStringLiteral("bus"));
     // Each on a panel and a service of its own, so both find the same state.
     const auto runWith = [&address](const QStringList &arguments) {
-        PanelOnCom3 rig({"--status", "500", "--fault-word", "Estr"});
+        PanelOnCom3 rig({}, {"--status", "500", "--fault-word", "Estr"});
         if (!rig.isReady())
             return UpdateRun();
         rig.quib.arguments = arguments;
@@ -163,7 +146,7 @@ void TestUnattendedRun::theJournalGetsPriorities_data()
 void TestUnattendedRun::theJournalGetsPriorities()
 {
     QFETCH(bool, journal);
-    PanelOnCom3 rig({"--status", "500", "--fault-word", "Estr"});
+    PanelOnCom3 rig({}, {"--status", "500", "--fault-word", "Estr"});
     QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
     QTemporaryDir dir;
     const QString errPath = dir.filePath(QStringLiteral("stderr"));

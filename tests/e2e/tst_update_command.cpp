@@ -4,6 +4,7 @@
 #include "crlf_lines.h"
 #include "data_service_fixture.h"
 #include "emulator_fixture.h"
+#include "panel_on_com3.h"
 #include "test_proxy.h"
 #include "tls_front.h"
 #include "update_run.h"
@@ -87,9 +88,6 @@ const QString supeBodyOld =
     QStringLiteral("0331603\\r\\n07 19 34 52 68 85 41\\r\\n0000000000\\r\\n0061234567\\r\\n"
                    "0003821045\\r\\n0000035612\\r\\n0000002847\\r\\nE");
 
-// Both draws one behind the sample data (33), so everything is stored and written.
-const QStringList behind = {"--lotto-draw", "032/14/03", "--supe-draw", "032/14/03"};
-
 // The log of a kind 05 session whose three downloads all failed for the same reason.
 QString noDataArrived(const QString &reason)
 {
@@ -98,24 +96,6 @@ QString noDataArrived(const QString &reason)
                                                 "Superenalotto (%1).")
                                      .arg(reason)});
 }
-
-// A panel under "L" on the remembered COM3, and the sample data service.
-struct PanelOnCom3
-{
-    explicit PanelOnCom3(const QStringList &panelArgs, const QStringList &serviceArgs = {})
-        : panel(panelArgs + behind), service(serviceArgs)
-    {
-        quib.settings = {
-            {"Settings/COMport", "3"}, {"Settings/AddrPanel", "L"}, {"Settings/ServiceBase", service.base()}};
-        quib.ports[3] = panel.slavePath();
-    }
-    bool isReady() const { return panel.isReady() && service.isReady(); }
-    QString errorText() const { return panel.errorText() + service.errorText(); }
-
-    EmulatorFixture panel;
-    DataServiceFixture service;
-    UpdateCommand quib;
-};
 
 // The sample data folder with one data set replaced.
 class DataFolder
@@ -183,7 +163,7 @@ private slots:
 
 void TestUpdateCommand::lottoAndSuperenalottoPanelFoundAtOnce()
 {
-    PanelOnCom3 rig({});
+    PanelOnCom3 rig;
     QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
 
     const UpdateRun run = rig.quib.run();
@@ -327,7 +307,7 @@ void TestUpdateCommand::panelKinds()
 
 void TestUpdateCommand::serviceDown()
 {
-    PanelOnCom3 rig({});
+    PanelOnCom3 rig;
     QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
     rig.service.stop();
     // Port 1 on loopback: nobody listens there.
@@ -378,7 +358,7 @@ void TestUpdateCommand::throughAProxy()
     QFETCH(QString, scheme);
     QFETCH(QString, failure);
 
-    PanelOnCom3 rig({});
+    PanelOnCom3 rig;
     QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
     TlsFront front(QStringLiteral("good.pem"), rig.service.port());
     QVERIFY2(front.isReady(), qPrintable(front.errorText()));
@@ -465,7 +445,7 @@ void TestUpdateCommand::aSilentServiceHoldsTheRunForOneBudget()
 // still gets everything, the run ends as it deserves and its record is kept.
 void TestUpdateCommand::aReaderThatGoesAwayEndsNothing()
 {
-    PanelOnCom3 rig({});
+    PanelOnCom3 rig;
     QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
     UpdateCommand &quib = rig.quib;
     quib.outputReaderBytes = 10;
@@ -818,7 +798,7 @@ void TestUpdateCommand::aSignalLetsTheDataSetInFlightFinish()
 
 void TestUpdateCommand::ifNeededWritesOnlyWhatIsNew()
 {
-    PanelOnCom3 rig({});
+    PanelOnCom3 rig;
     QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
     EmulatorFixture &panel = rig.panel;
     UpdateCommand &quib = rig.quib;
@@ -894,7 +874,7 @@ void TestUpdateCommand::ifNeededWritesOnlyWhatIsNew()
 // record of it cannot be, and the run says so and fails.
 void TestUpdateCommand::aRecordThatCannotBeWrittenIsAFailure()
 {
-    PanelOnCom3 rig({});
+    PanelOnCom3 rig;
     QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
     UpdateCommand &quib = rig.quib;
     QCOMPARE(quib.run().exitCode, 0);
@@ -924,7 +904,7 @@ void TestUpdateCommand::aRecordThatCannotBeWrittenIsAFailure()
 // fails, and the panel gets nothing from it.
 void TestUpdateCommand::aSecondQuibFindsThePortBusy()
 {
-    PanelOnCom3 rig({});
+    PanelOnCom3 rig;
     QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
     EmulatorFixture &panel = rig.panel;
     UpdateCommand &quib = rig.quib;

@@ -5,12 +5,15 @@
 
 #include "panel_link/port_access.h"
 
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QThread>
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -33,6 +36,24 @@ inline std::optional<TestUser> findTestUser(const QString &name)
     if (!entry || !credentials)
         return std::nullopt;
     return TestUser{name, entry->pw_uid, entry->pw_gid, *credentials};
+}
+
+inline bool setOwnerAndMode(const QString &path, uint owner, uint group, uint mode)
+{
+    const QByteArray p = path.toLocal8Bit();
+    return ::chown(p.constData(), owner, group) == 0 && ::chmod(p.constData(), mode) == 0;
+}
+
+// The user must be able to read what the test wrote as root (its settings, say).
+inline bool openToAll(const QString &folder)
+{
+    bool ok = ::chmod(folder.toLocal8Bit().constData(), 0755) == 0;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        ok = ok && ::chmod(entry.filePath().toLocal8Bit().constData(), entry.isDir() ? 0755 : 0644) == 0;
+    }
+    return ok;
 }
 
 // Needs root; another test may be making the same user at the same moment.

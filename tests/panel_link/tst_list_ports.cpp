@@ -15,24 +15,6 @@
 #include <unistd.h>
 
 namespace {
-bool setOwnerAndMode(const QString &path, uint owner, uint group, uint mode)
-{
-    const QByteArray p = path.toLocal8Bit();
-    return ::chown(p.constData(), owner, group) == 0 && ::chmod(p.constData(), mode) == 0;
-}
-
-// The user must be able to read the settings the test wrote as root.
-bool openToAll(const QString &folder)
-{
-    bool ok = ::chmod(folder.toLocal8Bit().constData(), 0755) == 0;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo entry(it.next());
-        ok = ok && ::chmod(entry.filePath().toLocal8Bit().constData(), entry.isDir() ? 0755 : 0644) == 0;
-    }
-    return ok;
-}
-
 QString readAll(std::FILE *file)
 {
     std::rewind(file);
