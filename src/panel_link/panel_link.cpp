@@ -72,8 +72,8 @@ bool PanelLink::OpenPort()
         return false; // no line to settle: no pause
     }
     m_lossReported = false;
-    if (!m_cancelled)
-        QThread::msleep(SettlePauseMs);
+    if (!m_cancelled && m_waits.settlePauseMs > 0)
+        QThread::msleep(m_waits.settlePauseMs);
     startPinoutWatch();
     return true;
 }
@@ -107,9 +107,10 @@ QString PanelLink::Transact(const QString &command, int timeoutMs)
     m_dbg.append(DebugBox::rtfCOM, port + QStringLiteral("-> ") + command + QStringLiteral("\r\n"));
 
     timeoutMs = std::max(timeoutMs, 0);
-    Timer1.setInterval(timeoutMs);
+    const int waitMs = std::max(m_waits.timeoutMs.value(timeoutMs, timeoutMs), 0);
+    Timer1.setInterval(waitMs);
     Timer1.start();
-    const QDeadlineTimer deadline(timeoutMs, Qt::PreciseTimer);
+    const QDeadlineTimer deadline(waitMs, Qt::PreciseTimer);
     bool abandoned = false; // the program quit the event loops: no wait can run any more
     const auto expired = [&] {
         return abandoned || m_cancelled || !Timer1.isActive() || deadline.hasExpired();

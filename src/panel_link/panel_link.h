@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
@@ -25,6 +26,17 @@ class PanelLink : public QObject, public IPanelLink
     Q_OBJECT
 public:
     static constexpr int SettlePauseMs = 250;
+
+    // How long the link really waits. The program keeps the named waits; a test shortens them
+    // in-process, so that silent panels cost it little. The traffic log still names the
+    // time-out the command was sent with.
+    struct Waits
+    {
+        QHash<int, int> timeoutMs; // time-out as named -> the wait; one not listed waits as named
+        int settlePauseMs = SettlePauseMs;
+    };
+    void setWaits(const Waits &waits) { m_waits = waits; }
+    const Waits &waits() const { return m_waits; }
     static constexpr int PinoutPollMs = 200;
     static constexpr int SystemPortsMaxAgeMs = 1000;
     // A reply is kept up to this size; a device that floods the line cannot eat memory.
@@ -72,6 +84,7 @@ private:
     StatusPanel &m_status;
     IDialogs &m_dialogs;
     SettingsStore &m_settings;
+    Waits m_waits;
 
     QSerialPort m_port;
     int m_portNumber = -1; // the number the port was last set to

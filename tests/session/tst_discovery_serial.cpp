@@ -5,8 +5,11 @@
 #include "test_seams.h"
 
 #include "panel_link/panel_link.h"
+#include "panel_link/reply.h"
+#include "protocol/panel_commands.h"
 #include "session/discovery.h"
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QTest>
 
@@ -98,9 +101,17 @@ void TestDiscoverySerial::foundByTheFallbackQuery()
     QVERIFY2(r.startPanels({{3, {"--letter", "L", "--answer", "SLRPRE"}}}), qPrintable(r.error));
     r.state.gbytComPort = 3;
     r.state.gstrAddrPanel = QStringLiteral("L");
+    QElapsedTimer clock;
+    clock.start();
 
     Discovery(r.ctx).FindPanel();
 
+    // The unanswered SLPE waited its whole time-out, as the program has it.
+    QVERIFY2(clock.elapsed() >= PanelCommands::IdentifyTimeoutMs,
+             qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(
+        r.dbg.text(DebugBox::rtfCOM)
+            .contains(QStringLiteral("3-> SLPE\r\n3<- ") + timeoutText(PanelCommands::IdentifyTimeoutMs)));
     QCOMPARE(r.received(3), (QStringList{"SLPE", "SLRPRE"}));
     QCOMPARE(r.state.gstrPanelNumber, QStringLiteral("0588000204"));
     QVERIFY(r.bar.progress.isEmpty()); // no scan
@@ -182,11 +193,15 @@ void TestDiscoverySerial::panelNumberBounds()
     QVERIFY(!r.settings.contains(SettingsKeys::AddrPanel));
 }
 
-// Fifteen silent panels: the whole scan runs (about a minute), the window's event loop keeps
-// running throughout, and "AddrPanel" stays as it was.
+// Fifteen silent panels: the whole scan runs, the window's event loop keeps running
+// throughout, and "AddrPanel" stays as it was. The panels never answer, so short waits cost
+// nothing of what is shown; the named time-out waits in the cases above (the quick check's
+// unanswered SLPE) and the settle pause in tst_panel_link_serial.
 void TestDiscoverySerial::nothingFound()
 {
     Rig r;
+    const int waitMs = 100;
+    r.link.setWaits({.timeoutMs = {{PanelCommands::IdentifyTimeoutMs, waitMs}}, .settlePauseMs = 0});
     QMap<int, QStringList> silent;
     for (int port = 1; port <= Discovery::PortCount; ++port)
         silent.insert(port, {"--silent"});
@@ -198,7 +213,7 @@ void TestDiscoverySerial::nothingFound()
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
-    ticker.start(100);
+    ticker.start(waitMs / 5);
 
     Discovery(r.ctx).FindPanel();
 
@@ -214,7 +229,9 @@ void TestDiscoverySerial::nothingFound()
     for (int port = 1; port <= Discovery::PortCount; ++port)
         progress << port;
     QCOMPARE(r.bar.progress, progress << -1);
-    // Every reply wait of 500 ms lets the timer tick: at least once per command.
+    // The traffic log names the time-out each command was sent with, not the test's wait.
+    QCOMPARE(r.dbg.text(DebugBox::rtfCOM).count(timeoutText(PanelCommands::IdentifyTimeoutMs)), 1 + 15 * 5);
+    // Every reply wait lets the timer tick: at least once per command.
     QVERIFY2(ticks >= 1 + 15 * 5, qPrintable(QString::number(ticks)));
 }
 
