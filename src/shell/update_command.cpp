@@ -17,6 +17,19 @@
 #include <QSet>
 #include <QSettings>
 
+namespace {
+std::function<void(SessionParts &)> &partsHook()
+{
+    static std::function<void(SessionParts &)> hook;
+    return hook;
+}
+} // namespace
+
+void setUpdateCommandPartsHook(std::function<void(SessionParts &)> hook)
+{
+    partsHook() = std::move(hook);
+}
+
 QString failureNoticeBody(const SessionResult &result, const QString &log)
 {
     if (const QString verdict = result.verdict(); !verdict.isEmpty())
@@ -68,6 +81,8 @@ int runUpdateCommand(bool onlyIfNeeded, bool notify)
     QObject::connect(&watcher, &SignalWatcher::terminationRequested, &parts.requests,
                      [&parts] { parts.session.requestStop(); });
 
+    if (partsHook())
+        partsHook()(parts);
     const UpdateSession::Result result = parts.session.RunUpdateSession();
 
     // As closing the main window would: the next run's quick check starts where the panel was.

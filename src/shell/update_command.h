@@ -5,11 +5,18 @@
 #include <QString>
 
 #include <cstdio>
+#include <functional>
+
+class SessionParts;
 
 // `quib --update [--if-needed] [--notify]`: one update session without any window; see the
 // README. With notify, a failed run is also told in a desktop notification. Returns the process
 // exit status. Runs on an existing QCoreApplication.
 int runUpdateCommand(bool onlyIfNeeded, bool notify = false);
+
+// Called on the parts of each later runUpdateCommand() just before its session runs, so that a
+// test running the command in-process can shorten its waits; the program never sets one.
+void setUpdateCommandPartsHook(std::function<void(SessionParts &)> hook);
 
 // The notification's body for a run that failed (the verdict, or the line that ended it);
 // empty for a run that needs none.

@@ -9,6 +9,9 @@
 #include "tls_front.h"
 #include "update_run.h"
 
+#include "session/session_parts.h"
+#include "shell/update_command.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QSerialPort>
@@ -423,20 +426,28 @@ void TestUpdateCommand::serviceWithAnEndlessHeader()
 }
 
 // The service takes the request and never answers: the first request has the whole budget,
-// the others fail at once without going out, and the run says why once.
+// the others fail at once without going out, and the run says why once. The command runs
+// in-process with a budget of seconds instead of its minute, which it is shown to have.
 void TestUpdateCommand::aSilentServiceHoldsTheRunForOneBudget()
 {
     PanelOnCom3 rig({}, {"--delay", "3600000"});
     QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
+    const int budgetMs = 2000;
+    int shippedBudgetMs = 0;
+    setUpdateCommandPartsHook([&](SessionParts &parts) {
+        shippedBudgetMs = parts.requests.fetch().deadlineMs();
+        parts.requests.fetch().setDeadlineMs(budgetMs);
+    });
+    const UpdateRun run = rig.quib.runHere([] { return runUpdateCommand(false); });
+    setUpdateCommandPartsHook({});
 
-    const int budgetMs = 60000; // as quib has it
-    const UpdateRun run = rig.quib.run(budgetMs + 30000);
-    QVERIFY2(run.finished, qPrintable(QStringLiteral("still running after %1 ms").arg(run.wallMs)));
+    QCOMPARE(shippedBudgetMs, 60000);
     qInfo("%lld ms", run.wallMs);
-    QVERIFY2(run.wallMs < budgetMs + 5000, qPrintable(QStringLiteral("%1 ms").arg(run.wallMs)));
+    QVERIFY2(run.wallMs >= budgetMs && run.wallMs < budgetMs + 5000,
+             qPrintable(QStringLiteral("%1 ms").arg(run.wallMs)));
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.err, QStringLiteral("Quib: errore (4 : Operation timed out after 60 s)\n"));
-    QCOMPARE(run.out, noDataArrived(QStringLiteral("errore 4: Operation timed out after 60 s")));
+    QCOMPARE(run.err, QStringLiteral("Quib: errore (4 : Operation timed out after 2 s)\n"));
+    QCOMPARE(run.out, noDataArrived(QStringLiteral("errore 4: Operation timed out after 2 s")));
     QCOMPARE(rig.service.logLines(), requests({"Estr"}, "0588000204"));
     QCOMPARE(rig.panel.transcriptLines(), QStringList({"SLPE", "SLVE", "SJVE"}));
 }

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -133,21 +134,44 @@ public:
         return stored.raw().contains(key);
     }
 
+    // The run inside this process instead: entry() is the command's entry point, which finds
+    // the same settings; standard output and error go to files for the run. The environment,
+    // the program and the output reader are the separate process's only.
+    UpdateRun runHere(const std::function<int()> &entry)
+    {
+        storeSettings();
+        UpdateRun result;
+        QFile out(m_dir.filePath(QStringLiteral("stdout"))), err(m_dir.filePath(QStringLiteral("stderr")));
+        if (!out.open(QIODevice::ReadWrite | QIODevice::Truncate) ||
+            !err.open(QIODevice::ReadWrite | QIODevice::Truncate))
+            return result;
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const int savedOut = ::dup(STDOUT_FILENO), savedErr = ::dup(STDERR_FILENO);
+        ::dup2(out.handle(), STDOUT_FILENO);
+        ::dup2(err.handle(), STDERR_FILENO);
+        QElapsedTimer clock;
+        clock.start();
+        result.exitCode = entry();
+        result.wallMs = clock.elapsed();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::dup2(savedOut, STDOUT_FILENO);
+        ::dup2(savedErr, STDERR_FILENO);
+        ::close(savedOut);
+        ::close(savedErr);
+        result.finished = true;
+        out.seek(0);
+        err.seek(0);
+        result.out = QString::fromUtf8(out.readAll());
+        result.err = QString::fromUtf8(err.readAll());
+        return result;
+    }
+
     // onOutput sees the whole standard output so far, each time more arrives.
     UpdateRun run(int timeoutMs = 240000, std::function<void(const QString &)> onOutput = {})
     {
-        if (writeSettings) {
-            SettingsStore store(m_settings.file());
-            QSettings &conf = store.raw();
-            // The record of the runs before stays, as it would on the machine.
-            for (const QString &key : conf.allKeys())
-                if (!key.startsWith(QLatin1String("LastUpdate/")))
-                    conf.remove(key);
-            for (auto it = settings.cbegin(); it != settings.cend(); ++it)
-                conf.setValue(it.key(), it.value());
-            for (auto it = ports.cbegin(); it != ports.cend(); ++it)
-                conf.setValue(QStringLiteral("Ports/COM%1").arg(it.key()), it.value());
-        }
+        storeSettings();
         QProcess quib;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         m_settings.passTo(env);
@@ -221,6 +245,21 @@ public:
     }
 
 private:
+    void storeSettings()
+    {
+        if (!writeSettings)
+            return;
+        SettingsStore store(m_settings.file());
+        QSettings &conf = store.raw();
+        // The record of the runs before stays, as it would on the machine.
+        for (const QString &key : conf.allKeys())
+            if (!key.startsWith(QLatin1String("LastUpdate/")))
+                conf.remove(key);
+        for (auto it = settings.cbegin(); it != settings.cend(); ++it)
+            conf.setValue(it.key(), it.value());
+        for (auto it = ports.cbegin(); it != ports.cend(); ++it)
+            conf.setValue(QStringLiteral("Ports/COM%1").arg(it.key()), it.value());
+    }
     static double seconds(const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
     TestSettings m_settings;
     QTemporaryDir m_dir;
