@@ -186,12 +186,11 @@ void TestUpdateCommand::lottoAndSuperenalottoPanelFoundAtOnce()
 
 void TestUpdateCommand::panelFoundOnlyInTheSecondAttempt()
 {
-    // COM1 and COM2 hold panels that never answer, so each scan spends seconds there; the
-    // real panel's port appears only once the second attempt has begun.
+    // COM1 holds a panel that never answers, so each scan spends seconds there; COM2 is
+    // absent; the real panel's port appears only once the second attempt has begun.
     EmulatorFixture silent1({"--silent"});
-    EmulatorFixture silent2({"--silent"});
     EmulatorFixture panel(behind);
-    QVERIFY(silent1.isReady() && silent2.isReady() && panel.isReady());
+    QVERIFY(silent1.isReady() && panel.isReady());
     DataServiceFixture service;
     QVERIFY(service.isReady());
     UpdateCommand quib;
@@ -200,7 +199,6 @@ void TestUpdateCommand::panelFoundOnlyInTheSecondAttempt()
     quib.settings = {
         {"Settings/COMport", "1"}, {"Settings/AddrPanel", "L"}, {"Settings/ServiceBase", service.base()}};
     quib.ports[1] = silent1.slavePath();
-    quib.ports[2] = silent2.slavePath();
     quib.ports[3] = com3;
 
     bool plugged = false;
