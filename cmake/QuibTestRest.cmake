@@ -1,8 +1,9 @@
 # ctest -P script: runs the test rows of TEST_PROGRAM that quib_add_test did not register as
 # entries of their own (ALONE: "function" or "function:tag", separated by "|"); of those,
 # every SHARDS-th row from the SHARD-th (counted from 0), so that the rest runs in parallel.
+# EMULATOR runs a cross-built program (Wine).
 cmake_policy(VERSION 3.22)
-execute_process(COMMAND "${TEST_PROGRAM}" -datatags OUTPUT_VARIABLE _listed RESULT_VARIABLE _rc)
+execute_process(COMMAND ${EMULATOR} "${TEST_PROGRAM}" -datatags OUTPUT_VARIABLE _listed RESULT_VARIABLE _rc)
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "${TEST_PROGRAM} -datatags failed: ${_rc}")
 endif()
@@ -11,6 +12,7 @@ if(NOT SHARDS)
   set(SHARD 0)
 endif()
 string(REPLACE "|" ";" _alone "${ALONE}")
+string(REPLACE "\r" "" _listed "${_listed}")
 string(REPLACE ";" "\\;" _listed "${_listed}")
 string(REPLACE "\n" ";" _lines "${_listed}")
 set(_known)
@@ -48,7 +50,7 @@ endforeach()
 if(NOT _mine)
   return() # without arguments the program would run every row
 endif()
-execute_process(COMMAND "${TEST_PROGRAM}" ${_mine} RESULT_VARIABLE _rc)
+execute_process(COMMAND ${EMULATOR} "${TEST_PROGRAM}" ${_mine} RESULT_VARIABLE _rc)
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "${TEST_PROGRAM} failed: ${_rc}")
 endif()
