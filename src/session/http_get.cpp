@@ -1,6 +1,7 @@
 #include "session/http_get.h"
 
 #include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QSslSocket>
 #include <QTcpSocket>
 
@@ -14,23 +15,6 @@
 #endif
 
 namespace {
-
-// QNetworkReply::NetworkError values, so a failure reads as it did through Qt's manager.
-enum Code {
-    ConnectionRefused = 1,
-    RemoteHostClosed = 2,
-    HostNotFound = 3,
-    Canceled = 5,
-    SslHandshakeFailed = 6,
-    UnknownNetwork = 99,
-    ProxyConnectionRefused = 101,
-    ProxyConnectionClosed = 102,
-    ProxyNotFound = 103,
-    ProxyTimeout = 104,
-    ProxyAuthenticationRequired = 105,
-    UnknownProxy = 199,
-    ProtocolFailure = 399,
-};
 
 // What the socket keeps between two reads; the rest waits in the kernel.
 constexpr qint64 SocketBufferBytes = 64 * 1024;
@@ -74,8 +58,9 @@ void HttpGet::start()
         auto *ssl = new QSslSocket(this);
         connect(ssl, &QSslSocket::encrypted, this, &HttpGet::onConnected);
         connect(ssl, &QSslSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
-            fail(SslHandshakeFailed, QStringLiteral("SSL handshake failed: %1")
-                                         .arg(errors.isEmpty() ? QString() : errors.first().errorString()));
+            fail(QNetworkReply::SslHandshakeFailedError,
+                 QStringLiteral("SSL handshake failed: %1")
+                     .arg(errors.isEmpty() ? QString() : errors.first().errorString()));
         });
         if (m_route.kind == ProxyRoute::Kind::HttpTunnel)
             connect(ssl, &QSslSocket::connected, this, &HttpGet::onProxyConnected);
@@ -130,28 +115,31 @@ void HttpGet::readTunnelReply()
     case TunnelReply::State::Partial:
         return;
     case TunnelReply::State::TooLarge:
-        fail(UnknownProxy, QStringLiteral("Reply of proxy %1 larger than %2 bytes")
-                               .arg(m_route.where())
-                               .arg(MaxHeaderBytes));
+        fail(QNetworkReply::UnknownProxyError, QStringLiteral("Reply of proxy %1 larger than %2 bytes")
+                                                   .arg(m_route.where())
+                                                   .arg(MaxHeaderBytes));
         return;
     case TunnelReply::State::Invalid:
-        fail(UnknownProxy, QStringLiteral("Invalid reply from proxy %1").arg(m_route.where()));
+        fail(QNetworkReply::UnknownProxyError,
+             QStringLiteral("Invalid reply from proxy %1").arg(m_route.where()));
         return;
     case TunnelReply::State::Refused:
         if (m_tunnel->status() == 407)
-            fail(ProxyAuthenticationRequired, proxyWantsCredentials(m_route));
+            fail(QNetworkReply::ProxyAuthenticationRequiredError, proxyWantsCredentials(m_route));
         else
-            fail(ProxyConnectionRefused, QStringLiteral("Proxy %1 denied the tunnel to %2 (%3 %4)")
-                                             .arg(m_route.where(), QString::fromLatin1(authorityForm(m_url)))
-                                             .arg(m_tunnel->status())
-                                             .arg(m_tunnel->reason()));
+            fail(QNetworkReply::ProxyConnectionRefusedError,
+                 QStringLiteral("Proxy %1 denied the tunnel to %2 (%3 %4)")
+                     .arg(m_route.where(), QString::fromLatin1(authorityForm(m_url)))
+                     .arg(m_tunnel->status())
+                     .arg(m_tunnel->reason()));
         return;
     case TunnelReply::State::Established:
         break;
     }
     m_tunnel.reset();
     if (!m_tunnelIn.isEmpty()) { // the origin speaks only after our TLS hello
-        fail(UnknownProxy, QStringLiteral("Invalid reply from proxy %1").arg(m_route.where()));
+        fail(QNetworkReply::UnknownProxyError,
+             QStringLiteral("Invalid reply from proxy %1").arg(m_route.where()));
         return;
     }
     // The certificate is checked against the origin, and SNI names it, never the proxy.
@@ -170,32 +158,37 @@ bool HttpGet::proxyFailure()
     case QAbstractSocket::ProxyConnectionRefusedError:
         if (!toProxy && m_socket->error() == QAbstractSocket::ConnectionRefusedError)
             return false;
-        fail(ProxyConnectionRefused, QStringLiteral("Connection to proxy %1 refused").arg(where));
+        fail(QNetworkReply::ProxyConnectionRefusedError,
+             QStringLiteral("Connection to proxy %1 refused").arg(where));
         return true;
     case QAbstractSocket::HostNotFoundError:
         if (!m_route.viaHttpProxy())
             return false;
-        fail(ProxyNotFound, QStringLiteral("Proxy host %1 not found").arg(m_route.proxy.hostName()));
+        fail(QNetworkReply::ProxyNotFoundError,
+             QStringLiteral("Proxy host %1 not found").arg(m_route.proxy.hostName()));
         return true;
     case QAbstractSocket::ProxyNotFoundError:
-        fail(ProxyNotFound, QStringLiteral("Proxy host %1 not found").arg(m_route.proxy.hostName()));
+        fail(QNetworkReply::ProxyNotFoundError,
+             QStringLiteral("Proxy host %1 not found").arg(m_route.proxy.hostName()));
         return true;
     case QAbstractSocket::ProxyConnectionClosedError:
-        fail(ProxyConnectionClosed, QStringLiteral("Proxy %1 closed the connection").arg(where));
+        fail(QNetworkReply::ProxyConnectionClosedError,
+             QStringLiteral("Proxy %1 closed the connection").arg(where));
         return true;
     case QAbstractSocket::ProxyConnectionTimeoutError:
-        fail(ProxyTimeout, QStringLiteral("Proxy %1 timed out").arg(where));
+        fail(QNetworkReply::ProxyTimeoutError, QStringLiteral("Proxy %1 timed out").arg(where));
         return true;
     case QAbstractSocket::ProxyAuthenticationRequiredError:
-        fail(ProxyAuthenticationRequired, proxyWantsCredentials(m_route));
+        fail(QNetworkReply::ProxyAuthenticationRequiredError, proxyWantsCredentials(m_route));
         return true;
     case QAbstractSocket::ProxyProtocolError:
-        fail(UnknownProxy, QStringLiteral("Invalid reply from proxy %1").arg(where));
+        fail(QNetworkReply::UnknownProxyError, QStringLiteral("Invalid reply from proxy %1").arg(where));
         return true;
     case QAbstractSocket::RemoteHostClosedError:
         if (!m_tunnel)
             return false;
-        fail(ProxyConnectionClosed, QStringLiteral("Proxy %1 closed the connection").arg(where));
+        fail(QNetworkReply::ProxyConnectionClosedError,
+             QStringLiteral("Proxy %1 closed the connection").arg(where));
         return true;
     default:
         return false;
@@ -208,12 +201,12 @@ void HttpGet::checkProxyReply()
     if (m_parser.status() != 407)
         return;
     m_proxyRefused = true;
-    fail(ProxyAuthenticationRequired, proxyWantsCredentials(m_route));
+    fail(QNetworkReply::ProxyAuthenticationRequiredError, proxyWantsCredentials(m_route));
 }
 
 void HttpGet::abort()
 {
-    finish(Canceled, QStringLiteral("Operation canceled"));
+    finish(QNetworkReply::OperationCanceledError, QStringLiteral("Operation canceled"));
 }
 
 void HttpGet::onConnected()
@@ -275,7 +268,8 @@ void HttpGet::onDisconnected()
     if (m_finished)
         return;
     if (m_tunnel) {
-        fail(ProxyConnectionClosed, QStringLiteral("Proxy %1 closed the connection").arg(m_route.where()));
+        fail(QNetworkReply::ProxyConnectionClosedError,
+             QStringLiteral("Proxy %1 closed the connection").arg(m_route.where()));
         return;
     }
     onReadyRead();
@@ -336,16 +330,17 @@ void HttpGet::onSocketError()
         onDisconnected();
         break;
     case QAbstractSocket::ConnectionRefusedError:
-        fail(ConnectionRefused, QStringLiteral("Connection refused"));
+        fail(QNetworkReply::ConnectionRefusedError, QStringLiteral("Connection refused"));
         break;
     case QAbstractSocket::HostNotFoundError:
-        fail(HostNotFound, QStringLiteral("Host %1 not found").arg(m_url.host()));
+        fail(QNetworkReply::HostNotFoundError, QStringLiteral("Host %1 not found").arg(m_url.host()));
         break;
     case QAbstractSocket::SslHandshakeFailedError:
-        fail(SslHandshakeFailed, QStringLiteral("SSL handshake failed: %1").arg(m_socket->errorString()));
+        fail(QNetworkReply::SslHandshakeFailedError,
+             QStringLiteral("SSL handshake failed: %1").arg(m_socket->errorString()));
         break;
     default:
-        fail(UnknownNetwork, m_socket->errorString());
+        fail(QNetworkReply::UnknownNetworkError, m_socket->errorString());
         break;
     }
 }

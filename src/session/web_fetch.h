@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QList>
+#include <QNetworkReply>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -30,12 +31,12 @@ public:
 
     // The codes of failures that are ours rather than Qt's or the server's.
     enum OwnFailure {
-        TimedOut = 4, // as QNetworkReply::TimeoutError
-        Canceled = 5, // as QNetworkReply::OperationCanceledError
-        TooManyRedirects = 10,
-        ForeignRedirect = 11,
-        TooLarge = 299,   // as QNetworkReply::UnknownContentError
-        BadAddress = 301, // as QNetworkReply::ProtocolUnknownError
+        TimedOut = QNetworkReply::TimeoutError,
+        Canceled = QNetworkReply::OperationCanceledError,
+        TooManyRedirects = QNetworkReply::TooManyRedirectsError,
+        ForeignRedirect = QNetworkReply::InsecureRedirectError,
+        TooLarge = QNetworkReply::UnknownContentError,
+        BadAddress = QNetworkReply::ProtocolUnknownError,
     };
 
     explicit WebFetch(QObject *parent = nullptr);
