@@ -1,9 +1,15 @@
 #include "session/http_get.h"
 
+#include "core/log_categories.h"
+
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSslSocket>
 #include <QTcpSocket>
+#include <QUrlQuery>
+
+#include <algorithm>
 
 #ifdef Q_OS_LINUX
 #include <cstddef>
@@ -35,7 +41,43 @@ QString proxyWantsCredentials(const ProxyRoute &route)
                      .arg(route.where());
 }
 
+QString routeName(ProxyRoute::Kind kind)
+{
+    switch (kind) {
+    case ProxyRoute::Kind::HttpForward:
+        return QStringLiteral("HTTP proxy");
+    case ProxyRoute::Kind::HttpTunnel:
+        return QStringLiteral("tunnel of HTTP proxy");
+    case ProxyRoute::Kind::Socks5:
+        return QStringLiteral("SOCKS5 proxy");
+    case ProxyRoute::Kind::Direct:
+        break;
+    }
+    return QStringLiteral("no proxy");
+}
+
 } // namespace
+
+QString loggableUrl(const QUrl &url)
+{
+    QUrl shown = url.adjusted(QUrl::RemoveUserInfo);
+    QList<QPair<QString, QString>> items = QUrlQuery(shown).queryItems(QUrl::FullyEncoded);
+    if (std::any_of(items.cbegin(), items.cend(), [](const auto &item) { return item.first == u"pwd"; })) {
+        for (auto &item : items)
+            if (item.first == u"pwd")
+                item.second = QStringLiteral("***");
+        QUrlQuery masked;
+        masked.setQueryItems(items);
+        shown.setQuery(masked);
+    }
+    return shown.toDisplayString();
+}
+
+QString withoutSecrets(QString text)
+{
+    static const QRegularExpression pwd(QStringLiteral("([?&]pwd=)[^&#\\s]*"));
+    return text.replace(pwd, QStringLiteral("\\1***"));
+}
 
 HttpGet::HttpGet(const QUrl &url, QObject *parent) : QObject(parent), m_url(url) {}
 
@@ -54,6 +96,8 @@ void HttpGet::start()
     const bool tls = isHttps(m_url);
     const quint16 port = quint16(m_url.port(tls ? 443 : 80));
     m_route = ProxyRoute::forUrl(m_url);
+    if (m_route.kind != ProxyRoute::Kind::Direct)
+        qCDebug(lcHttp).noquote() << "through" << routeName(m_route.kind) << m_route.where();
     if (tls) {
         auto *ssl = new QSslSocket(this);
         connect(ssl, &QSslSocket::encrypted, this, &HttpGet::onConnected);
@@ -247,6 +291,7 @@ void HttpGet::parse()
         case HttpReplyParser::Step::NeedMore:
             return;
         case HttpReplyParser::Step::Headers:
+            qCDebug(lcHttp).nospace() << "status " << m_parser.status() << ' ' << m_parser.reason();
             emit headersReceived();
             break;
         case HttpReplyParser::Step::Body:
