@@ -117,7 +117,7 @@ int main(int argc, char *argv[])
         return 1;
     case CommandLine::Mode::Update: {
         QCoreApplication app(argc, argv);
-        return runUpdateCommand(line.ifNeeded, line.notify);
+        return runUpdateCommand({.onlyIfNeeded = line.ifNeeded, .notify = line.notify});
     }
     case CommandLine::Mode::Status: {
         QCoreApplication app(argc, argv);

@@ -6,10 +6,15 @@
 
 #include <cstdio>
 
+struct UpdateCommandOptions
+{
+    bool onlyIfNeeded = false; // --if-needed: nothing sent for a draw the panel already shows
+    bool notify = false;       // --notify: a failed run is also told in a desktop notification
+};
+
 // `quib --update [--if-needed] [--notify]`: one update session without any window; see the
-// README. With notify, a failed run is also told in a desktop notification. Returns the process
-// exit status. Runs on an existing QCoreApplication.
-int runUpdateCommand(bool onlyIfNeeded, bool notify = false);
+// README. Returns the process exit status. Runs on an existing QCoreApplication.
+int runUpdateCommand(const UpdateCommandOptions &options);
 
 // The notification's body for a run that failed (the verdict, or the line that ended it);
 // empty for a run that needs none.
