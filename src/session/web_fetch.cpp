@@ -84,18 +84,12 @@ WebFetch::~WebFetch()
 
 WebFetch::SharedDeadline::SharedDeadline(WebFetch &fetch) : SharedDeadline(fetch, fetch.m_deadlineMs) {}
 
-WebFetch::SharedDeadline::SharedDeadline(WebFetch &fetch, qint64 budgetMs)
-    : m_fetch(fetch), m_outer(fetch.m_shared)
+WebFetch::SharedDeadline::SharedDeadline(WebFetch &fetch, qint64 budgetMs) : m_outer(fetch.m_shared)
 {
     // A negative time would make a deadline that never passes.
     const QDeadlineTimer own(qMax<qint64>(budgetMs, 0), Qt::PreciseTimer);
-    if (!m_outer || own < *m_outer)
-        m_fetch.m_shared = own;
-}
-
-WebFetch::SharedDeadline::~SharedDeadline()
-{
-    m_fetch.m_shared = m_outer;
+    if (!fetch.m_shared || own < *fetch.m_shared)
+        fetch.m_shared = own;
 }
 
 void WebFetch::cancelAll()

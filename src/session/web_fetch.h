@@ -5,6 +5,7 @@
 #include <QList>
 #include <QNetworkReply>
 #include <QObject>
+#include <QScopedValueRollback>
 #include <QString>
 #include <QUrl>
 
@@ -67,13 +68,11 @@ public:
     public:
         explicit SharedDeadline(WebFetch &fetch);
         SharedDeadline(WebFetch &fetch, qint64 budgetMs);
-        ~SharedDeadline();
         SharedDeadline(const SharedDeadline &) = delete;
         SharedDeadline &operator=(const SharedDeadline &) = delete;
 
     private:
-        WebFetch &m_fetch;
-        std::optional<QDeadlineTimer> m_outer;
+        QScopedValueRollback<std::optional<QDeadlineTimer>> m_outer;
     };
 
     // Ends every running fetch at once and makes every later one fail at once, until
