@@ -103,6 +103,37 @@ std::optional<QString> badByte(const QByteArray &line)
     return std::nullopt;
 }
 
+struct ChunkSize
+{
+    qint64 size = 0;
+    QString error; // empty when the line gives a size
+};
+
+// chunk-size [BWS ";" chunk-ext]; leading zeros say nothing of the size.
+ChunkSize chunkSize(const QByteArray &line)
+{
+    const ChunkSize invalid{0, QStringLiteral("Invalid chunk size")};
+    if (line.contains('\0') || line.contains('\r'))
+        return invalid;
+    const qsizetype extension = line.indexOf(';');
+    const QByteArray digits = trimmedOws(line.left(extension < 0 ? line.size() : extension));
+    if (digits.isEmpty() || line.startsWith(' ') || line.startsWith('\t'))
+        return invalid;
+    ChunkSize chunk;
+    int significant = 0;
+    for (char c : digits) {
+        const int v = hexValue(c);
+        if (v < 0)
+            return invalid;
+        if (significant > 0 || v > 0)
+            ++significant;
+        if (significant > 15) // past what a qint64 holds with room to spare
+            return {0, QStringLiteral("Chunk size too large")};
+        chunk.size = chunk.size * 16 + v;
+    }
+    return chunk;
+}
+
 QString headTooLarge()
 {
     return QStringLiteral("Reply header larger than %1 bytes").arg(HttpReplyParser::MaxHeaderBytes);
@@ -289,95 +320,90 @@ bool HttpReplyParser::settleFraming()
 Step HttpReplyParser::parseBody()
 {
     switch (m_stage) {
-    case Stage::Body: {
-        const qsizetype take =
-            m_contentLength < 0 ? m_in.size() : qsizetype(qMin<qint64>(m_remaining, m_in.size()));
-        if (m_contentLength >= 0) {
-            m_remaining -= take;
-            if (m_remaining == 0)
-                m_stage = Stage::Done;
-        }
-        if (take == 0)
-            return Step::NeedMore;
-        m_body += m_in.left(take);
-        m_in.remove(0, take);
-        return Step::Body;
-    }
-    case Stage::ChunkSize: {
-        const qsizetype end = m_in.indexOf('\n');
-        if (end < 0 ? m_in.size() > MaxChunkLine : end > MaxChunkLine)
-            return fail(QNetworkReply::ProtocolFailure, QStringLiteral("Chunk size line too long"));
-        if (end < 0)
-            return Step::NeedMore;
-        const QByteArray line = withoutCr(m_in.left(end));
-        m_in.remove(0, end + 1);
-        if (line.contains('\0') || line.contains('\r'))
-            return fail(QNetworkReply::ProtocolFailure, QStringLiteral("Invalid chunk size"));
-        // chunk-size [BWS ";" chunk-ext]; leading zeros say nothing of the size
-        const qsizetype extension = line.indexOf(';');
-        const QByteArray digits = trimmedOws(line.left(extension < 0 ? line.size() : extension));
-        if (digits.isEmpty() || line.startsWith(' ') || line.startsWith('\t'))
-            return fail(QNetworkReply::ProtocolFailure, QStringLiteral("Invalid chunk size"));
-        qint64 size = 0;
-        int significant = 0;
-        for (char c : digits) {
-            const int v = hexValue(c);
-            if (v < 0)
-                return fail(QNetworkReply::ProtocolFailure, QStringLiteral("Invalid chunk size"));
-            if (significant > 0 || v > 0)
-                ++significant;
-            if (significant > 15) // past what a qint64 holds with room to spare
-                return fail(QNetworkReply::ProtocolFailure, QStringLiteral("Chunk size too large"));
-            size = size * 16 + v;
-        }
-        m_remaining = size;
-        m_stage = size == 0 ? Stage::Trailer : Stage::ChunkData;
-        return Step::NeedMore;
-    }
-    case Stage::ChunkData: {
-        const qsizetype take = qsizetype(qMin<qint64>(m_remaining, m_in.size()));
-        m_remaining -= take;
-        if (m_remaining == 0)
-            m_stage = Stage::ChunkEnd;
-        if (take == 0)
-            return Step::NeedMore;
-        m_body += m_in.left(take);
-        m_in.remove(0, take);
-        return Step::Body;
-    }
+    case Stage::Body:
+        return takeBytes(Stage::Done);
+    case Stage::ChunkSize:
+        return parseChunkSize();
+    case Stage::ChunkData:
+        return takeBytes(Stage::ChunkEnd);
     case Stage::ChunkEnd:
-        if (m_in.startsWith("\r\n") || m_in.startsWith('\n')) {
-            m_in.remove(0, m_in.startsWith('\n') ? 1 : 2);
-            m_stage = Stage::ChunkSize;
-            return Step::NeedMore;
-        }
-        if (m_in.isEmpty() || m_in == "\r")
-            return Step::NeedMore;
-        return fail(QNetworkReply::ProtocolFailure, QStringLiteral("Invalid chunk end"));
-    case Stage::Trailer: {
-        const qsizetype end = m_in.indexOf('\n', m_scanned);
-        if (end < 0 || m_headSeen + end + 1 > MaxHeaderBytes) {
-            if (end >= 0 || m_headSeen + m_in.size() > MaxHeaderBytes)
-                return fail(QNetworkReply::ProtocolFailure, headTooLarge());
-            m_scanned = m_in.size();
-            return Step::NeedMore;
-        }
-        // Trailer fields are dropped: none of them may change how the reply is read.
-        const QByteArray line = withoutCr(m_in.left(end));
-        m_in.remove(0, end + 1);
-        m_scanned = 0;
-        m_headSeen += end + 1;
-        if (const auto why = badByte(line))
-            return fail(QNetworkReply::ProtocolFailure, *why);
-        if (line.isEmpty()) {
-            m_stage = Stage::Done;
-            return Step::Complete;
-        }
-        return Step::NeedMore;
-    }
+        return parseChunkEnd();
+    case Stage::Trailer:
+        return parseTrailer();
     case Stage::Head:
     case Stage::Done:
         break;
+    }
+    return Step::NeedMore;
+}
+
+// What is there of the body or of the chunk, up to its end, where the stage becomes next; a
+// body without a length takes everything until the close.
+Step HttpReplyParser::takeBytes(Stage next)
+{
+    const bool toTheClose = m_stage == Stage::Body && m_contentLength < 0;
+    const qsizetype take = toTheClose ? m_in.size() : qsizetype(qMin<qint64>(m_remaining, m_in.size()));
+    if (!toTheClose) {
+        m_remaining -= take;
+        if (m_remaining == 0)
+            m_stage = next;
+    }
+    if (take == 0)
+        return Step::NeedMore;
+    m_body += m_in.left(take);
+    m_in.remove(0, take);
+    return Step::Body;
+}
+
+Step HttpReplyParser::parseChunkSize()
+{
+    const qsizetype end = m_in.indexOf('\n');
+    if (end < 0 ? m_in.size() > MaxChunkLine : end > MaxChunkLine)
+        return fail(QNetworkReply::ProtocolFailure, QStringLiteral("Chunk size line too long"));
+    if (end < 0)
+        return Step::NeedMore;
+    const QByteArray line = withoutCr(m_in.left(end));
+    m_in.remove(0, end + 1);
+    const ChunkSize chunk = chunkSize(line);
+    if (!chunk.error.isEmpty())
+        return fail(QNetworkReply::ProtocolFailure, chunk.error);
+    m_remaining = chunk.size;
+    m_stage = chunk.size == 0 ? Stage::Trailer : Stage::ChunkData;
+    return Step::NeedMore;
+}
+
+Step HttpReplyParser::parseChunkEnd()
+{
+    if (m_in.startsWith("\r\n") || m_in.startsWith('\n')) {
+        m_in.remove(0, m_in.startsWith('\n') ? 1 : 2);
+        m_stage = Stage::ChunkSize;
+        return Step::NeedMore;
+    }
+    if (m_in.isEmpty() || m_in == "\r")
+        return Step::NeedMore;
+    return fail(QNetworkReply::ProtocolFailure, QStringLiteral("Invalid chunk end"));
+}
+
+// Trailer fields are dropped: none of them may change how the reply is read. They count
+// toward the header bound.
+Step HttpReplyParser::parseTrailer()
+{
+    const qsizetype end = m_in.indexOf('\n', m_scanned);
+    if (end < 0 || m_headSeen + end + 1 > MaxHeaderBytes) {
+        if (end >= 0 || m_headSeen + m_in.size() > MaxHeaderBytes)
+            return fail(QNetworkReply::ProtocolFailure, headTooLarge());
+        m_scanned = m_in.size();
+        return Step::NeedMore;
+    }
+    const QByteArray line = withoutCr(m_in.left(end));
+    m_in.remove(0, end + 1);
+    m_scanned = 0;
+    m_headSeen += end + 1;
+    if (const auto why = badByte(line))
+        return fail(QNetworkReply::ProtocolFailure, *why);
+    if (line.isEmpty()) {
+        m_stage = Stage::Done;
+        return Step::Complete;
     }
     return Step::NeedMore;
 }

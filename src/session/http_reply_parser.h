@@ -47,6 +47,10 @@ private:
 
     Step parseHead();
     Step parseBody();
+    Step takeBytes(Stage next);
+    Step parseChunkSize();
+    Step parseChunkEnd();
+    Step parseTrailer();
     bool readFields(const QList<QByteArray> &lines);
     bool settleFraming();
     Step fail(int error, const QString &text);
