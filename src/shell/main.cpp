@@ -96,6 +96,7 @@ int main(int argc, char *argv[])
     std::signal(SIGPIPE, SIG_IGN);
 #endif
     attachParentConsole();
+    sendDiagnosticsToStandardError();
     QCoreApplication::setOrganizationName(QStringLiteral("Quib"));
     QCoreApplication::setApplicationName(QStringLiteral("quib"));
     QCoreApplication::setApplicationVersion(ProgramState::versionText());
