@@ -8,6 +8,7 @@
 
 #include "core/debug_texts.h"
 #include "core/dialogs.h"
+#include "core/log_categories.h"
 #include "core/program_state.h"
 #include "core/settings_store.h"
 #include "core/status_bar.h"
@@ -68,9 +69,12 @@ bool PanelLink::OpenPort()
         if (std::optional<PortAccessProblem> problem =
                 diagnoseOpenFailure(m_device, m_port.error(), m_port.errorString()))
             m_accessProblem = problem;
+        qCDebug(lcLink).nospace().noquote()
+            << "COM" << m_portNumber << " (" << m_device << ") not opened: " << m_port.errorString();
         m_port.clearError();
         return false; // no line to settle: no pause
     }
+    qCDebug(lcLink).nospace().noquote() << "COM" << m_portNumber << " (" << m_device << ") opened";
     m_lossReported = false;
     if (!m_cancelled && m_waits.settlePauseMs > 0)
         QThread::msleep(m_waits.settlePauseMs);
@@ -85,6 +89,7 @@ bool PanelLink::ClosePort()
         return true;
     m_port.clearError();
     m_port.close();
+    qCDebug(lcLink).nospace() << "COM" << m_portNumber << " closed";
     const bool ok = m_port.error() == QSerialPort::NoError;
     m_port.clearError();
     return ok;
@@ -98,12 +103,18 @@ QString PanelLink::Transact(const QString &command, int timeoutMs)
     m_salvaged.clear();
 
     const QByteArray bytes = command.toLatin1();
+    const int portNumber = m_portNumber >= 0 ? m_portNumber : int(m_state.gbytComPort);
     if (m_port.isOpen()) {
         dropWaitingInput();
-        if (m_port.isOpen())
-            m_port.write(bytes.contains("\r\n") ? bytes : bytes + "\r\n");
+        if (m_port.isOpen()) {
+            const QByteArray line = bytes.contains("\r\n") ? bytes : bytes + "\r\n";
+            m_port.write(line);
+            qCDebug(lcLink).nospace() << "COM" << portNumber << " sent " << line;
+        }
     }
-    const QString port = QString::number(m_portNumber >= 0 ? m_portNumber : int(m_state.gbytComPort));
+    if (!m_port.isOpen())
+        qCDebug(lcLink).nospace() << "COM" << portNumber << " not sent, the port is closed: " << bytes;
+    const QString port = QString::number(portNumber);
     m_dbg.append(DebugBox::rtfCOM, port + QStringLiteral("-> ") + command + QStringLiteral("\r\n"));
 
     timeoutMs = std::max(timeoutMs, 0);
@@ -143,6 +154,13 @@ QString PanelLink::Transact(const QString &command, int timeoutMs)
     }
 
     const bool timedOut = expired();
+    const qint64 waitedMs = timeoutMs - deadline.remainingTime();
+    if (!timedOut)
+        qCDebug(lcLink).nospace() << "COM" << portNumber << " reply after " << waitedMs << " ms: " << reply;
+    else
+        qCDebug(lcLink).nospace() << "COM" << portNumber << (m_cancelled ? " cancelled" : " time-out")
+                                  << " after " << waitedMs << " of " << timeoutMs
+                                  << " ms, received: " << reply;
     m_dbg.append(DebugBox::rtfCOM, port + QStringLiteral("<- ") +
                                        (timedOut ? timeoutText(timeoutMs) : QString::fromLatin1(reply)) +
                                        QStringLiteral("\r\n"));
@@ -216,6 +234,8 @@ void PanelLink::onPortError(QSerialPort::SerialPortError error)
     m_pinoutPoll.stop();
     m_port.close();
     m_port.clearError();
+    qCDebug(lcLink).nospace().noquote()
+        << "COM" << m_portNumber << " (" << m_device << ") lost: error " << int(error);
     if (!m_lossReported) {
         m_lossReported = true;
         m_status.showMessage(QStringLiteral("Serial device lost: ") + m_device);

@@ -1,8 +1,15 @@
 #include "session/http_get.h"
 
+#include "core/log_categories.h"
+
 #include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSslSocket>
 #include <QTcpSocket>
+#include <QUrlQuery>
+
+#include <algorithm>
 
 #ifdef Q_OS_LINUX
 #include <cstddef>
@@ -14,23 +21,6 @@
 #endif
 
 namespace {
-
-// QNetworkReply::NetworkError values, so a failure reads as it did through Qt's manager.
-enum Code {
-    ConnectionRefused = 1,
-    RemoteHostClosed = 2,
-    HostNotFound = 3,
-    Canceled = 5,
-    SslHandshakeFailed = 6,
-    UnknownNetwork = 99,
-    ProxyConnectionRefused = 101,
-    ProxyConnectionClosed = 102,
-    ProxyNotFound = 103,
-    ProxyTimeout = 104,
-    ProxyAuthenticationRequired = 105,
-    UnknownProxy = 199,
-    ProtocolFailure = 399,
-};
 
 // What the socket keeps between two reads; the rest waits in the kernel.
 constexpr qint64 SocketBufferBytes = 64 * 1024;
@@ -51,7 +41,43 @@ QString proxyWantsCredentials(const ProxyRoute &route)
                      .arg(route.where());
 }
 
+QString routeName(ProxyRoute::Kind kind)
+{
+    switch (kind) {
+    case ProxyRoute::Kind::HttpForward:
+        return QStringLiteral("HTTP proxy");
+    case ProxyRoute::Kind::HttpTunnel:
+        return QStringLiteral("tunnel of HTTP proxy");
+    case ProxyRoute::Kind::Socks5:
+        return QStringLiteral("SOCKS5 proxy");
+    case ProxyRoute::Kind::Direct:
+        break;
+    }
+    return QStringLiteral("no proxy");
+}
+
 } // namespace
+
+QString loggableUrl(const QUrl &url)
+{
+    QUrl shown = url.adjusted(QUrl::RemoveUserInfo);
+    QList<QPair<QString, QString>> items = QUrlQuery(shown).queryItems(QUrl::FullyEncoded);
+    if (std::any_of(items.cbegin(), items.cend(), [](const auto &item) { return item.first == u"pwd"; })) {
+        for (auto &item : items)
+            if (item.first == u"pwd")
+                item.second = QStringLiteral("***");
+        QUrlQuery masked;
+        masked.setQueryItems(items);
+        shown.setQuery(masked);
+    }
+    return shown.toDisplayString();
+}
+
+QString withoutSecrets(QString text)
+{
+    static const QRegularExpression pwd(QStringLiteral("([?&]pwd=)[^&#\\s]*"));
+    return text.replace(pwd, QStringLiteral("\\1***"));
+}
 
 HttpGet::HttpGet(const QUrl &url, QObject *parent) : QObject(parent), m_url(url) {}
 
@@ -70,12 +96,15 @@ void HttpGet::start()
     const bool tls = isHttps(m_url);
     const quint16 port = quint16(m_url.port(tls ? 443 : 80));
     m_route = ProxyRoute::forUrl(m_url);
+    if (m_route.kind != ProxyRoute::Kind::Direct)
+        qCDebug(lcHttp).noquote() << "through" << routeName(m_route.kind) << m_route.where();
     if (tls) {
         auto *ssl = new QSslSocket(this);
         connect(ssl, &QSslSocket::encrypted, this, &HttpGet::onConnected);
         connect(ssl, &QSslSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
-            fail(SslHandshakeFailed, QStringLiteral("SSL handshake failed: %1")
-                                         .arg(errors.isEmpty() ? QString() : errors.first().errorString()));
+            fail(QNetworkReply::SslHandshakeFailedError,
+                 QStringLiteral("SSL handshake failed: %1")
+                     .arg(errors.isEmpty() ? QString() : errors.first().errorString()));
         });
         if (m_route.kind == ProxyRoute::Kind::HttpTunnel)
             connect(ssl, &QSslSocket::connected, this, &HttpGet::onProxyConnected);
@@ -130,28 +159,31 @@ void HttpGet::readTunnelReply()
     case TunnelReply::State::Partial:
         return;
     case TunnelReply::State::TooLarge:
-        fail(UnknownProxy, QStringLiteral("Reply of proxy %1 larger than %2 bytes")
-                               .arg(m_route.where())
-                               .arg(MaxHeaderBytes));
+        fail(QNetworkReply::UnknownProxyError, QStringLiteral("Reply of proxy %1 larger than %2 bytes")
+                                                   .arg(m_route.where())
+                                                   .arg(MaxHeaderBytes));
         return;
     case TunnelReply::State::Invalid:
-        fail(UnknownProxy, QStringLiteral("Invalid reply from proxy %1").arg(m_route.where()));
+        fail(QNetworkReply::UnknownProxyError,
+             QStringLiteral("Invalid reply from proxy %1").arg(m_route.where()));
         return;
     case TunnelReply::State::Refused:
         if (m_tunnel->status() == 407)
-            fail(ProxyAuthenticationRequired, proxyWantsCredentials(m_route));
+            fail(QNetworkReply::ProxyAuthenticationRequiredError, proxyWantsCredentials(m_route));
         else
-            fail(ProxyConnectionRefused, QStringLiteral("Proxy %1 denied the tunnel to %2 (%3 %4)")
-                                             .arg(m_route.where(), QString::fromLatin1(authorityForm(m_url)))
-                                             .arg(m_tunnel->status())
-                                             .arg(m_tunnel->reason()));
+            fail(QNetworkReply::ProxyConnectionRefusedError,
+                 QStringLiteral("Proxy %1 denied the tunnel to %2 (%3 %4)")
+                     .arg(m_route.where(), QString::fromLatin1(authorityForm(m_url)))
+                     .arg(m_tunnel->status())
+                     .arg(m_tunnel->reason()));
         return;
     case TunnelReply::State::Established:
         break;
     }
     m_tunnel.reset();
     if (!m_tunnelIn.isEmpty()) { // the origin speaks only after our TLS hello
-        fail(UnknownProxy, QStringLiteral("Invalid reply from proxy %1").arg(m_route.where()));
+        fail(QNetworkReply::UnknownProxyError,
+             QStringLiteral("Invalid reply from proxy %1").arg(m_route.where()));
         return;
     }
     // The certificate is checked against the origin, and SNI names it, never the proxy.
@@ -170,32 +202,37 @@ bool HttpGet::proxyFailure()
     case QAbstractSocket::ProxyConnectionRefusedError:
         if (!toProxy && m_socket->error() == QAbstractSocket::ConnectionRefusedError)
             return false;
-        fail(ProxyConnectionRefused, QStringLiteral("Connection to proxy %1 refused").arg(where));
+        fail(QNetworkReply::ProxyConnectionRefusedError,
+             QStringLiteral("Connection to proxy %1 refused").arg(where));
         return true;
     case QAbstractSocket::HostNotFoundError:
         if (!m_route.viaHttpProxy())
             return false;
-        fail(ProxyNotFound, QStringLiteral("Proxy host %1 not found").arg(m_route.proxy.hostName()));
+        fail(QNetworkReply::ProxyNotFoundError,
+             QStringLiteral("Proxy host %1 not found").arg(m_route.proxy.hostName()));
         return true;
     case QAbstractSocket::ProxyNotFoundError:
-        fail(ProxyNotFound, QStringLiteral("Proxy host %1 not found").arg(m_route.proxy.hostName()));
+        fail(QNetworkReply::ProxyNotFoundError,
+             QStringLiteral("Proxy host %1 not found").arg(m_route.proxy.hostName()));
         return true;
     case QAbstractSocket::ProxyConnectionClosedError:
-        fail(ProxyConnectionClosed, QStringLiteral("Proxy %1 closed the connection").arg(where));
+        fail(QNetworkReply::ProxyConnectionClosedError,
+             QStringLiteral("Proxy %1 closed the connection").arg(where));
         return true;
     case QAbstractSocket::ProxyConnectionTimeoutError:
-        fail(ProxyTimeout, QStringLiteral("Proxy %1 timed out").arg(where));
+        fail(QNetworkReply::ProxyTimeoutError, QStringLiteral("Proxy %1 timed out").arg(where));
         return true;
     case QAbstractSocket::ProxyAuthenticationRequiredError:
-        fail(ProxyAuthenticationRequired, proxyWantsCredentials(m_route));
+        fail(QNetworkReply::ProxyAuthenticationRequiredError, proxyWantsCredentials(m_route));
         return true;
     case QAbstractSocket::ProxyProtocolError:
-        fail(UnknownProxy, QStringLiteral("Invalid reply from proxy %1").arg(where));
+        fail(QNetworkReply::UnknownProxyError, QStringLiteral("Invalid reply from proxy %1").arg(where));
         return true;
     case QAbstractSocket::RemoteHostClosedError:
         if (!m_tunnel)
             return false;
-        fail(ProxyConnectionClosed, QStringLiteral("Proxy %1 closed the connection").arg(where));
+        fail(QNetworkReply::ProxyConnectionClosedError,
+             QStringLiteral("Proxy %1 closed the connection").arg(where));
         return true;
     default:
         return false;
@@ -208,12 +245,12 @@ void HttpGet::checkProxyReply()
     if (m_parser.status() != 407)
         return;
     m_proxyRefused = true;
-    fail(ProxyAuthenticationRequired, proxyWantsCredentials(m_route));
+    fail(QNetworkReply::ProxyAuthenticationRequiredError, proxyWantsCredentials(m_route));
 }
 
 void HttpGet::abort()
 {
-    finish(Canceled, QStringLiteral("Operation canceled"));
+    finish(QNetworkReply::OperationCanceledError, QStringLiteral("Operation canceled"));
 }
 
 void HttpGet::onConnected()
@@ -254,6 +291,7 @@ void HttpGet::parse()
         case HttpReplyParser::Step::NeedMore:
             return;
         case HttpReplyParser::Step::Headers:
+            qCDebug(lcHttp).nospace() << "status " << m_parser.status() << ' ' << m_parser.reason();
             emit headersReceived();
             break;
         case HttpReplyParser::Step::Body:
@@ -275,7 +313,8 @@ void HttpGet::onDisconnected()
     if (m_finished)
         return;
     if (m_tunnel) {
-        fail(ProxyConnectionClosed, QStringLiteral("Proxy %1 closed the connection").arg(m_route.where()));
+        fail(QNetworkReply::ProxyConnectionClosedError,
+             QStringLiteral("Proxy %1 closed the connection").arg(m_route.where()));
         return;
     }
     onReadyRead();
@@ -336,16 +375,17 @@ void HttpGet::onSocketError()
         onDisconnected();
         break;
     case QAbstractSocket::ConnectionRefusedError:
-        fail(ConnectionRefused, QStringLiteral("Connection refused"));
+        fail(QNetworkReply::ConnectionRefusedError, QStringLiteral("Connection refused"));
         break;
     case QAbstractSocket::HostNotFoundError:
-        fail(HostNotFound, QStringLiteral("Host %1 not found").arg(m_url.host()));
+        fail(QNetworkReply::HostNotFoundError, QStringLiteral("Host %1 not found").arg(m_url.host()));
         break;
     case QAbstractSocket::SslHandshakeFailedError:
-        fail(SslHandshakeFailed, QStringLiteral("SSL handshake failed: %1").arg(m_socket->errorString()));
+        fail(QNetworkReply::SslHandshakeFailedError,
+             QStringLiteral("SSL handshake failed: %1").arg(m_socket->errorString()));
         break;
     default:
-        fail(UnknownNetwork, m_socket->errorString());
+        fail(QNetworkReply::UnknownNetworkError, m_socket->errorString());
         break;
     }
 }

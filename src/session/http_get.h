@@ -97,3 +97,9 @@ private:
     int m_error = 0;
     QString m_errorText;
 };
+
+// url for a diagnostic line: without user and password, the panel number (the query's "pwd")
+// masked.
+QString loggableUrl(const QUrl &url);
+// text, as a failure's words may quote a URL, with every "pwd" value in it masked.
+QString withoutSecrets(QString text);

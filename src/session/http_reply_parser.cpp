@@ -103,6 +103,37 @@ std::optional<QString> badByte(const QByteArray &line)
     return std::nullopt;
 }
 
+struct ChunkSize
+{
+    qint64 size = 0;
+    QString error; // empty when the line gives a size
+};
+
+// chunk-size [BWS ";" chunk-ext]; leading zeros say nothing of the size.
+ChunkSize chunkSize(const QByteArray &line)
+{
+    const ChunkSize invalid{0, QStringLiteral("Invalid chunk size")};
+    if (line.contains('\0') || line.contains('\r'))
+        return invalid;
+    const qsizetype extension = line.indexOf(';');
+    const QByteArray digits = trimmedOws(line.left(extension < 0 ? line.size() : extension));
+    if (digits.isEmpty() || line.startsWith(' ') || line.startsWith('\t'))
+        return invalid;
+    ChunkSize chunk;
+    int significant = 0;
+    for (char c : digits) {
+        const int v = hexValue(c);
+        if (v < 0)
+            return invalid;
+        if (significant > 0 || v > 0)
+            ++significant;
+        if (significant > 15) // past what a qint64 holds with room to spare
+            return {0, QStringLiteral("Chunk size too large")};
+        chunk.size = chunk.size * 16 + v;
+    }
+    return chunk;
+}
+
 QString headTooLarge()
 {
     return QStringLiteral("Reply header larger than %1 bytes").arg(HttpReplyParser::MaxHeaderBytes);
@@ -120,7 +151,7 @@ QByteArray HttpReplyParser::header(const QByteArray &name) const
 
 Step HttpReplyParser::fail(int error, const QString &text)
 {
-    if (m_error == NoError) {
+    if (m_error == QNetworkReply::NoError) {
         m_error = error;
         m_errorText = text;
     }
@@ -133,7 +164,7 @@ Step HttpReplyParser::fail(int error, const QString &text)
 Step HttpReplyParser::next()
 {
     for (;;) {
-        if (m_error != NoError)
+        if (m_error != QNetworkReply::NoError)
             return Step::Failed;
         const Stage before = m_stage;
         const qsizetype unread = m_in.size();
@@ -148,7 +179,7 @@ Step HttpReplyParser::next()
 
 Step HttpReplyParser::endOfStream(bool clean, const QString &how)
 {
-    if (m_error != NoError)
+    if (m_error != QNetworkReply::NoError)
         return Step::Failed;
     if (m_stage == Stage::Done)
         return Step::Complete;
@@ -157,9 +188,10 @@ Step HttpReplyParser::endOfStream(bool clean, const QString &how)
             m_stage = Stage::Done;
             return Step::Complete;
         }
-        return fail(RemoteHostClosed, QStringLiteral("%1 before the end of a reply without length").arg(how));
+        return fail(QNetworkReply::RemoteHostClosedError,
+                    QStringLiteral("%1 before the end of a reply without length").arg(how));
     }
-    return fail(RemoteHostClosed, QStringLiteral("Connection closed"));
+    return fail(QNetworkReply::RemoteHostClosedError, QStringLiteral("Connection closed"));
 }
 
 // One header block, once it is all there; interim (1xx) replies are skipped but count toward
@@ -169,7 +201,7 @@ Step HttpReplyParser::parseHead()
     const qsizetype end = headEnd(m_in, m_scanned);
     if (end < 0 || m_headSeen + end > MaxHeaderBytes) {
         if (end >= 0 || m_headSeen + m_in.size() > MaxHeaderBytes)
-            return fail(ProtocolFailure, headTooLarge());
+            return fail(QNetworkReply::ProtocolFailure, headTooLarge());
         // A header that comes a byte at a time is not searched again from its start.
         m_scanned = qMax<qsizetype>(0, m_in.size() - 3);
         return Step::NeedMore;
@@ -182,7 +214,7 @@ Step HttpReplyParser::parseHead()
     for (QByteArray &line : lines) {
         line = withoutCr(line);
         if (const auto why = badByte(line))
-            return fail(ProtocolFailure, *why);
+            return fail(QNetworkReply::ProtocolFailure, *why);
     }
 
     // HTTP/1.x SP 3DIGIT [SP reason]
@@ -193,9 +225,9 @@ Step HttpReplyParser::parseHead()
         isDigit(statusLine.at(11)) && (statusLine.size() == 12 || statusLine.at(12) == ' ');
     const int status = wellFormed ? statusLine.mid(9, 3).toInt() : 0;
     if (status < 100)
-        return fail(ProtocolFailure, QStringLiteral("Invalid reply from the server"));
+        return fail(QNetworkReply::ProtocolFailure, QStringLiteral("Invalid reply from the server"));
     if (status == 101) // never asked for: what follows would not be HTTP
-        return fail(ProtocolFailure, QStringLiteral("Unexpected 101 Switching Protocols"));
+        return fail(QNetworkReply::ProtocolFailure, QStringLiteral("Unexpected 101 Switching Protocols"));
     if (status < 200)
         return Step::NeedMore;
 
@@ -219,7 +251,8 @@ bool HttpReplyParser::readFields(const QList<QByteArray> &lines)
             // RFC 9112 section 5.2: a user agent takes a fold as one space; before the first
             // field there is nothing to fold into, and section 2.2 lets us refuse it.
             if (m_fields.isEmpty()) {
-                fail(ProtocolFailure, QStringLiteral("Whitespace before the first header field"));
+                fail(QNetworkReply::ProtocolFailure,
+                     QStringLiteral("Whitespace before the first header field"));
                 return false;
             }
             QByteArray &value = m_fields.last().second;
@@ -228,7 +261,7 @@ bool HttpReplyParser::readFields(const QList<QByteArray> &lines)
         }
         const qsizetype colon = line.indexOf(':');
         if (colon < 0 || !isToken(line.left(colon))) {
-            fail(ProtocolFailure, QStringLiteral("Invalid header field"));
+            fail(QNetworkReply::ProtocolFailure, QStringLiteral("Invalid header field"));
             return false;
         }
         m_fields.append({line.left(colon), trimmedOws(line.mid(colon + 1))});
@@ -250,7 +283,7 @@ bool HttpReplyParser::settleFraming()
     }
     for (const QByteArray &coding : content) {
         if (coding.compare("identity", Qt::CaseInsensitive) != 0) {
-            fail(ProtocolFailure,
+            fail(QNetworkReply::ProtocolFailure,
                  QStringLiteral("Unsupported Content-Encoding: %1").arg(QString::fromLatin1(coding)));
             return false;
         }
@@ -258,25 +291,25 @@ bool HttpReplyParser::settleFraming()
     if (m_status == 204 || m_status == 304)
         return true;
     if (!lengths.isEmpty() && !transfer.isEmpty()) {
-        fail(ProtocolFailure, QStringLiteral("Content-Length with Transfer-Encoding"));
+        fail(QNetworkReply::ProtocolFailure, QStringLiteral("Content-Length with Transfer-Encoding"));
         return false;
     }
     for (const QByteArray &text : lengths) {
         const qint64 value = decimalLength(trimmedOws(text));
         if (value < 0) {
-            fail(ProtocolFailure, QStringLiteral("Invalid Content-Length"));
+            fail(QNetworkReply::ProtocolFailure, QStringLiteral("Invalid Content-Length"));
             return false;
         }
         if (m_contentLength >= 0 && value != m_contentLength) {
-            fail(ProtocolFailure, QStringLiteral("Conflicting Content-Length values"));
+            fail(QNetworkReply::ProtocolFailure, QStringLiteral("Conflicting Content-Length values"));
             return false;
         }
         m_contentLength = value;
     }
     if (!transfer.isEmpty()) {
         if (transfer.size() != 1 || transfer.first().compare("chunked", Qt::CaseInsensitive) != 0) {
-            fail(ProtocolFailure, QStringLiteral("Unsupported Transfer-Encoding: %1")
-                                      .arg(QString::fromLatin1(transfer.join(", "))));
+            fail(QNetworkReply::ProtocolFailure, QStringLiteral("Unsupported Transfer-Encoding: %1")
+                                                     .arg(QString::fromLatin1(transfer.join(", "))));
             return false;
         }
         m_chunked = true;
@@ -287,95 +320,90 @@ bool HttpReplyParser::settleFraming()
 Step HttpReplyParser::parseBody()
 {
     switch (m_stage) {
-    case Stage::Body: {
-        const qsizetype take =
-            m_contentLength < 0 ? m_in.size() : qsizetype(qMin<qint64>(m_remaining, m_in.size()));
-        if (m_contentLength >= 0) {
-            m_remaining -= take;
-            if (m_remaining == 0)
-                m_stage = Stage::Done;
-        }
-        if (take == 0)
-            return Step::NeedMore;
-        m_body += m_in.left(take);
-        m_in.remove(0, take);
-        return Step::Body;
-    }
-    case Stage::ChunkSize: {
-        const qsizetype end = m_in.indexOf('\n');
-        if (end < 0 ? m_in.size() > MaxChunkLine : end > MaxChunkLine)
-            return fail(ProtocolFailure, QStringLiteral("Chunk size line too long"));
-        if (end < 0)
-            return Step::NeedMore;
-        const QByteArray line = withoutCr(m_in.left(end));
-        m_in.remove(0, end + 1);
-        if (line.contains('\0') || line.contains('\r'))
-            return fail(ProtocolFailure, QStringLiteral("Invalid chunk size"));
-        // chunk-size [BWS ";" chunk-ext]; leading zeros say nothing of the size
-        const qsizetype extension = line.indexOf(';');
-        const QByteArray digits = trimmedOws(line.left(extension < 0 ? line.size() : extension));
-        if (digits.isEmpty() || line.startsWith(' ') || line.startsWith('\t'))
-            return fail(ProtocolFailure, QStringLiteral("Invalid chunk size"));
-        qint64 size = 0;
-        int significant = 0;
-        for (char c : digits) {
-            const int v = hexValue(c);
-            if (v < 0)
-                return fail(ProtocolFailure, QStringLiteral("Invalid chunk size"));
-            if (significant > 0 || v > 0)
-                ++significant;
-            if (significant > 15) // past what a qint64 holds with room to spare
-                return fail(ProtocolFailure, QStringLiteral("Chunk size too large"));
-            size = size * 16 + v;
-        }
-        m_remaining = size;
-        m_stage = size == 0 ? Stage::Trailer : Stage::ChunkData;
-        return Step::NeedMore;
-    }
-    case Stage::ChunkData: {
-        const qsizetype take = qsizetype(qMin<qint64>(m_remaining, m_in.size()));
-        m_remaining -= take;
-        if (m_remaining == 0)
-            m_stage = Stage::ChunkEnd;
-        if (take == 0)
-            return Step::NeedMore;
-        m_body += m_in.left(take);
-        m_in.remove(0, take);
-        return Step::Body;
-    }
+    case Stage::Body:
+        return takeBytes(Stage::Done);
+    case Stage::ChunkSize:
+        return parseChunkSize();
+    case Stage::ChunkData:
+        return takeBytes(Stage::ChunkEnd);
     case Stage::ChunkEnd:
-        if (m_in.startsWith("\r\n") || m_in.startsWith('\n')) {
-            m_in.remove(0, m_in.startsWith('\n') ? 1 : 2);
-            m_stage = Stage::ChunkSize;
-            return Step::NeedMore;
-        }
-        if (m_in.isEmpty() || m_in == "\r")
-            return Step::NeedMore;
-        return fail(ProtocolFailure, QStringLiteral("Invalid chunk end"));
-    case Stage::Trailer: {
-        const qsizetype end = m_in.indexOf('\n', m_scanned);
-        if (end < 0 || m_headSeen + end + 1 > MaxHeaderBytes) {
-            if (end >= 0 || m_headSeen + m_in.size() > MaxHeaderBytes)
-                return fail(ProtocolFailure, headTooLarge());
-            m_scanned = m_in.size();
-            return Step::NeedMore;
-        }
-        // Trailer fields are dropped: none of them may change how the reply is read.
-        const QByteArray line = withoutCr(m_in.left(end));
-        m_in.remove(0, end + 1);
-        m_scanned = 0;
-        m_headSeen += end + 1;
-        if (const auto why = badByte(line))
-            return fail(ProtocolFailure, *why);
-        if (line.isEmpty()) {
-            m_stage = Stage::Done;
-            return Step::Complete;
-        }
-        return Step::NeedMore;
-    }
+        return parseChunkEnd();
+    case Stage::Trailer:
+        return parseTrailer();
     case Stage::Head:
     case Stage::Done:
         break;
+    }
+    return Step::NeedMore;
+}
+
+// What is there of the body or of the chunk, up to its end, where the stage becomes next; a
+// body without a length takes everything until the close.
+Step HttpReplyParser::takeBytes(Stage next)
+{
+    const bool toTheClose = m_stage == Stage::Body && m_contentLength < 0;
+    const qsizetype take = toTheClose ? m_in.size() : qsizetype(qMin<qint64>(m_remaining, m_in.size()));
+    if (!toTheClose) {
+        m_remaining -= take;
+        if (m_remaining == 0)
+            m_stage = next;
+    }
+    if (take == 0)
+        return Step::NeedMore;
+    m_body += m_in.left(take);
+    m_in.remove(0, take);
+    return Step::Body;
+}
+
+Step HttpReplyParser::parseChunkSize()
+{
+    const qsizetype end = m_in.indexOf('\n');
+    if (end < 0 ? m_in.size() > MaxChunkLine : end > MaxChunkLine)
+        return fail(QNetworkReply::ProtocolFailure, QStringLiteral("Chunk size line too long"));
+    if (end < 0)
+        return Step::NeedMore;
+    const QByteArray line = withoutCr(m_in.left(end));
+    m_in.remove(0, end + 1);
+    const ChunkSize chunk = chunkSize(line);
+    if (!chunk.error.isEmpty())
+        return fail(QNetworkReply::ProtocolFailure, chunk.error);
+    m_remaining = chunk.size;
+    m_stage = chunk.size == 0 ? Stage::Trailer : Stage::ChunkData;
+    return Step::NeedMore;
+}
+
+Step HttpReplyParser::parseChunkEnd()
+{
+    if (m_in.startsWith("\r\n") || m_in.startsWith('\n')) {
+        m_in.remove(0, m_in.startsWith('\n') ? 1 : 2);
+        m_stage = Stage::ChunkSize;
+        return Step::NeedMore;
+    }
+    if (m_in.isEmpty() || m_in == "\r")
+        return Step::NeedMore;
+    return fail(QNetworkReply::ProtocolFailure, QStringLiteral("Invalid chunk end"));
+}
+
+// Trailer fields are dropped: none of them may change how the reply is read. They count
+// toward the header bound.
+Step HttpReplyParser::parseTrailer()
+{
+    const qsizetype end = m_in.indexOf('\n', m_scanned);
+    if (end < 0 || m_headSeen + end + 1 > MaxHeaderBytes) {
+        if (end >= 0 || m_headSeen + m_in.size() > MaxHeaderBytes)
+            return fail(QNetworkReply::ProtocolFailure, headTooLarge());
+        m_scanned = m_in.size();
+        return Step::NeedMore;
+    }
+    const QByteArray line = withoutCr(m_in.left(end));
+    m_in.remove(0, end + 1);
+    m_scanned = 0;
+    m_headSeen += end + 1;
+    if (const auto why = badByte(line))
+        return fail(QNetworkReply::ProtocolFailure, *why);
+    if (line.isEmpty()) {
+        m_stage = Stage::Done;
+        return Step::Complete;
     }
     return Step::NeedMore;
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QNetworkReply>
 #include <QPair>
 #include <QString>
 
@@ -21,9 +22,6 @@ public:
         Complete,
         Failed, // errorText() says why; nothing more is read
     };
-    // QNetworkReply::NetworkError values, so a failure reads as it did through Qt's manager.
-    enum Error { NoError = 0, RemoteHostClosed = 2, ProtocolFailure = 399 };
-
     void append(const QByteArray &bytes) { m_in += bytes; }
     // Parses on from where it stopped; call again until NeedMore, Complete or Failed.
     Step next();
@@ -40,6 +38,7 @@ public:
     // -1 when the reply gives no Content-Length.
     qint64 contentLength() const { return m_contentLength; }
     QByteArray takeBody() { return std::exchange(m_body, QByteArray()); }
+    // A QNetworkReply::NetworkError, so a failure reads as it did through Qt's manager.
     int error() const { return m_error; }
     QString errorText() const { return m_errorText; }
 
@@ -48,6 +47,10 @@ private:
 
     Step parseHead();
     Step parseBody();
+    Step takeBytes(Stage next);
+    Step parseChunkSize();
+    Step parseChunkEnd();
+    Step parseTrailer();
     bool readFields(const QList<QByteArray> &lines);
     bool settleFraming();
     Step fail(int error, const QString &text);
@@ -63,6 +66,6 @@ private:
     qint64 m_contentLength = -1;
     qint64 m_remaining = 0; // of the body or of the current chunk
     bool m_chunked = false;
-    int m_error = NoError;
+    int m_error = QNetworkReply::NoError;
     QString m_errorText;
 };

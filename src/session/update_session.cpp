@@ -5,6 +5,7 @@
 #include "content/supe_body.h"
 #include "content/updaters.h"
 #include "core/debug_texts.h"
+#include "core/log_categories.h"
 #include "core/panel_link_api.h"
 #include "core/program_state.h"
 #include "core/progress_log.h"
@@ -42,12 +43,29 @@ QString supeDrawName(const QString &supeText)
     return SendRows::drawName(data.draw, data.day, data.month);
 }
 
-struct RunningFlag
+QString listed(const QStringList &items)
 {
-    explicit RunningFlag(bool &flag) : m_flag(flag) { m_flag = true; }
-    ~RunningFlag() { m_flag = false; }
-    bool &m_flag;
-};
+    return items.isEmpty() ? QStringLiteral("none") : items.join(QStringLiteral(", "));
+}
+
+const char *outcomeName(UpdateOutcome outcome)
+{
+    switch (outcome) {
+    case UpdateOutcome::NothingToDo:
+        return "nothing to do";
+    case UpdateOutcome::Listed:
+        return "listed";
+    case UpdateOutcome::Written:
+        return "written";
+    case UpdateOutcome::NotNeeded:
+        return "not needed";
+    case UpdateOutcome::AlreadyShown:
+        return "already shown";
+    case UpdateOutcome::Failed:
+        return "failed";
+    }
+    return "?";
+}
 } // namespace
 
 void UpdateSession::SessionDialogs::messageBox(const QString &text)
@@ -92,8 +110,10 @@ UpdateSession::Result UpdateSession::RunUpdateSession()
 {
     if (m_running)
         return {}; // a second press while a session runs is ignored
-    RunningFlag running(m_running);
+    const QScopedValueRollback<bool> running(m_running, true);
     m_stopRequested = false;
+    qCDebug(lcSession).noquote() << "session started by" << m_origin
+                                 << (m_onlyIfNeeded ? "(if needed)" : "(rewrite)");
     // Read before this session marks itself "in corso": it tells what the panel may hold.
     m_lastRecord = readUpdateRecord(m_ctx.settings);
     m_recordOk = startUpdateRecord(m_ctx.settings, QDateTime::currentDateTime(),
@@ -110,6 +130,10 @@ UpdateSession::Result UpdateSession::RunUpdateSession()
                           QDateTime::currentDateTime()) &&
         m_recordOk;
     result.recordWritten = m_recordOk;
+    qCDebug(lcSession).noquote() << "session ended:" << (result.ok() ? "ok;" : "not ok;")
+                                 << "written:" << listed(result.written) + QLatin1Char(';')
+                                 << "already shown:" << listed(result.skipped) + QLatin1Char(';')
+                                 << (m_recordOk ? "record written" : "record not written");
     return result;
 }
 
@@ -126,6 +150,7 @@ UpdateSession::Result UpdateSession::run()
     int failedAttempts = 0;
     while (true) {
         log.append(QStringLiteral("."));
+        qCDebug(lcSession) << "looking for the panel, attempt" << failedAttempts + 1;
         m_discovery.FindPanel();
         if (IsPanelNumber(state.gstrPanelNumber))
             break;
@@ -136,6 +161,7 @@ UpdateSession::Result UpdateSession::run()
         }
         m_ctx.status.bar().setPanelText(QStringLiteral("COM"), QStringLiteral(" NO PANEL "));
         if (++failedAttempts >= DiscoveryAttempts) {
+            qCDebug(lcSession) << "no panel found";
             log.append(CRLF + QStringLiteral("Impossibile comunicare con il pannello!") + CRLF);
             const QString access = accessProblemLine();
             if (!access.isEmpty())
@@ -151,6 +177,8 @@ UpdateSession::Result UpdateSession::run()
 
     const QString kindCode = state.gstrPanelNumber.left(2);
     result.dataSets = neededDataSets(kindCode);
+    qCDebug(lcSession).noquote() << "panel found, kind" << kindCode << "- requests"
+                                 << dataRequestWords(kindCode).join(QLatin1Char(' '));
     m_ctx.status.stepDone(); // the search
     m_ctx.status.setProgressSteps(1 + int(dataRequestWords(kindCode).size() + result.dataSets.size()));
     QElapsedTimer webTime; // the requests and the banner share one budget of web waiting
@@ -158,6 +186,8 @@ UpdateSession::Result UpdateSession::run()
     m_requests.RequestDataSets(kindCode);
     const qint64 requestsMs = webTime.elapsed();
     result.dataSetsArrived = m_requests.missingDataSets().isEmpty();
+    qCDebug(lcSession).noquote() << "requests done after" << requestsMs
+                                 << "ms; missing:" << listed(m_requests.missingDataSets());
     const DataTexts &texts = m_requests.texts();
     for (DataSetReport &set : result.dataSets) {
         set.draw = set.key == QLatin1String("Supe") ? supeDrawName(texts.supe) : lottoDrawName(texts.estr);
@@ -170,6 +200,7 @@ UpdateSession::Result UpdateSession::run()
         return result;
     }
     if (!m_requests.DataLooksValid()) {
+        qCDebug(lcSession) << "the data check failed";
         closeLog(QStringLiteral("connessione ad internet non presente..."), result);
     } else {
         result.dataValid = true;
@@ -259,6 +290,8 @@ void UpdateSession::runUpdaters(const QString &kindCode, Result &result)
         UpdateResult outcome;
         // A write cut here, even by the end of the process, reads as cut next time.
         noteDataSet(set, QStringLiteral("in corso"));
+        qCDebug(lcSession).noquote() << set.key << "started:" << set.draw
+                                     << (same == SameDraw::Skip ? "(kept if shown)" : "(rewrite)");
         if (set.key == QLatin1String("Estr")) {
             outcome = UpdateEstr(ctx, texts.estr, same);
             lottoShown = outcome == UpdateOutcome::AlreadyShown;
@@ -302,6 +335,9 @@ void UpdateSession::runUpdaters(const QString &kindCode, Result &result)
             break;
         }
         const bool panelHoldsIt = set.complete && outcome.outcome != UpdateOutcome::Listed;
+        qCDebug(lcSession).noquote().nospace()
+            << set.key << ' ' << outcomeName(outcome.outcome)
+            << (set.reason.isEmpty() ? QString() : QStringLiteral(": ") + set.reason);
         noteDataSet(set, panelHoldsIt ? QStringLiteral("completa") : QStringLiteral("incompleta"));
         m_ctx.status.stepDone();
     }

@@ -1,5 +1,6 @@
 #include "session/web_fetch.h"
 
+#include "core/log_categories.h"
 #include "session/http_get.h"
 
 #include <QEventLoop>
@@ -53,6 +54,7 @@ struct DeleteLater
 
 struct WebFetch::Transfer
 {
+    QUrl url;
     qint64 maxBytes = 0;
     bool reportStates = true;
     int reached = 0;
@@ -82,18 +84,12 @@ WebFetch::~WebFetch()
 
 WebFetch::SharedDeadline::SharedDeadline(WebFetch &fetch) : SharedDeadline(fetch, fetch.m_deadlineMs) {}
 
-WebFetch::SharedDeadline::SharedDeadline(WebFetch &fetch, qint64 budgetMs)
-    : m_fetch(fetch), m_outer(fetch.m_shared)
+WebFetch::SharedDeadline::SharedDeadline(WebFetch &fetch, qint64 budgetMs) : m_outer(fetch.m_shared)
 {
     // A negative time would make a deadline that never passes.
     const QDeadlineTimer own(qMax<qint64>(budgetMs, 0), Qt::PreciseTimer);
-    if (!m_outer || own < *m_outer)
-        m_fetch.m_shared = own;
-}
-
-WebFetch::SharedDeadline::~SharedDeadline()
-{
-    m_fetch.m_shared = m_outer;
+    if (!fetch.m_shared || own < *fetch.m_shared)
+        fetch.m_shared = own;
 }
 
 void WebFetch::cancelAll()
@@ -119,6 +115,8 @@ void WebFetch::fail(Transfer &t, int code, const QString &text, bool httpStatus)
     m_statusFailure = httpStatus;
     m_responseCode = code;
     m_responseText = oneLine(text);
+    qCDebug(lcHttp).noquote() << "GET" << loggableUrl(t.url) << "failed:" << (httpStatus ? "status" : "error")
+                              << code << withoutSecrets(m_responseText);
     if (t.reportStates)
         emit transferState(11);
 }
@@ -136,6 +134,7 @@ WebFetch::Hop WebFetch::runHop(Transfer &t, const QUrl &url)
     HttpGet *r = reply.get();
     t.reply = r;
     t.body.clear();
+    qCDebug(lcHttp).noquote() << "GET" << loggableUrl(url);
 
     auto take = [&t, r] {
         t.body += r->readAll();
@@ -182,6 +181,7 @@ WebFetch::Hop WebFetch::runHop(Transfer &t, const QUrl &url)
 FetchResult WebFetch::get(const QUrl &url, qint64 maxBytes, bool reportStates)
 {
     Transfer t;
+    t.url = url;
     t.maxBytes = maxBytes;
     t.reportStates = reportStates;
     advance(t, 1);
@@ -243,6 +243,7 @@ FetchResult WebFetch::get(const QUrl &url, qint64 maxBytes, bool reportStates)
             break;
         }
         advance(t, 10);
+        qCDebug(lcHttp).noquote() << "GET" << loggableUrl(url) << "done:" << t.body.size() << "bytes";
         if (t.reportStates)
             emit transferState(12);
         result.ok = true;

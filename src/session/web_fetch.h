@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QList>
+#include <QNetworkReply>
 #include <QObject>
+#include <QScopedValueRollback>
 #include <QString>
 #include <QUrl>
 
@@ -30,12 +32,12 @@ public:
 
     // The codes of failures that are ours rather than Qt's or the server's.
     enum OwnFailure {
-        TimedOut = 4, // as QNetworkReply::TimeoutError
-        Canceled = 5, // as QNetworkReply::OperationCanceledError
-        TooManyRedirects = 10,
-        ForeignRedirect = 11,
-        TooLarge = 299,   // as QNetworkReply::UnknownContentError
-        BadAddress = 301, // as QNetworkReply::ProtocolUnknownError
+        TimedOut = QNetworkReply::TimeoutError,
+        Canceled = QNetworkReply::OperationCanceledError,
+        TooManyRedirects = QNetworkReply::TooManyRedirectsError,
+        ForeignRedirect = QNetworkReply::InsecureRedirectError,
+        TooLarge = QNetworkReply::UnknownContentError,
+        BadAddress = QNetworkReply::ProtocolUnknownError,
     };
 
     explicit WebFetch(QObject *parent = nullptr);
@@ -66,13 +68,11 @@ public:
     public:
         explicit SharedDeadline(WebFetch &fetch);
         SharedDeadline(WebFetch &fetch, qint64 budgetMs);
-        ~SharedDeadline();
         SharedDeadline(const SharedDeadline &) = delete;
         SharedDeadline &operator=(const SharedDeadline &) = delete;
 
     private:
-        WebFetch &m_fetch;
-        std::optional<QDeadlineTimer> m_outer;
+        QScopedValueRollback<std::optional<QDeadlineTimer>> m_outer;
     };
 
     // Ends every running fetch at once and makes every later one fail at once, until

@@ -96,6 +96,7 @@ int main(int argc, char *argv[])
     std::signal(SIGPIPE, SIG_IGN);
 #endif
     attachParentConsole();
+    sendDiagnosticsToStandardError();
     QCoreApplication::setOrganizationName(QStringLiteral("Quib"));
     QCoreApplication::setApplicationName(QStringLiteral("quib"));
     QCoreApplication::setApplicationVersion(ProgramState::versionText());
@@ -117,7 +118,7 @@ int main(int argc, char *argv[])
         return 1;
     case CommandLine::Mode::Update: {
         QCoreApplication app(argc, argv);
-        return runUpdateCommand(line.ifNeeded, line.notify);
+        return runUpdateCommand({.onlyIfNeeded = line.ifNeeded, .notify = line.notify});
     }
     case CommandLine::Mode::Status: {
         QCoreApplication app(argc, argv);

@@ -29,6 +29,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QShowEvent>
@@ -402,31 +403,24 @@ void MainWindow::btnDownload_Click()
     const bool parkFocus = !focus || focus == btnDownload;
     if (parkFocus)
         txtStat->setFocus(Qt::OtherFocusReason);
-    // The session owns its port: the chooser waits, as the button does.
-    m_running = true;
-    btnDownload->setEnabled(false);
-    cmbCOM->setEnabled(false);
-    struct Restore
     {
-        MainWindow *window;
-        bool parkedFocus;
-        ~Restore()
-        {
-            window->m_running = false;
-            window->btnDownload->setEnabled(true);
-            window->cmbCOM->setEnabled(true);
-            if (window->m_closeWhenDone) {
-                // Not from inside the runner's stack: the session is still unwinding.
-                QTimer::singleShot(0, window, [w = window] {
-                    if (w->m_closeWhenDone)
-                        w->close();
-                });
-            } else if (parkedFocus && (!window->focusWidget() || window->focusWidget() == window->txtStat)) {
-                window->btnDownload->setFocus(Qt::OtherFocusReason);
-            }
-        }
-    } restore{this, parkFocus};
-    m_updateRunner();
+        // The session owns its port: the chooser waits, as the button does.
+        const QScopedValueRollback<bool> running(m_running, true);
+        btnDownload->setEnabled(false);
+        cmbCOM->setEnabled(false);
+        m_updateRunner();
+    }
+    btnDownload->setEnabled(true);
+    cmbCOM->setEnabled(true);
+    if (m_closeWhenDone) {
+        // Not from inside the click: the button's signal and the session are still unwinding.
+        QTimer::singleShot(0, this, [this] {
+            if (m_closeWhenDone)
+                close();
+        });
+    } else if (parkFocus && (!focusWidget() || focusWidget() == txtStat)) {
+        btnDownload->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void MainWindow::btnChiudi_Click()

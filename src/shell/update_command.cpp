@@ -41,7 +41,7 @@ QString failureNoticeBody(const SessionResult &result, const QString &log)
     return lines.isEmpty() ? updateResultText(result) : lines.constLast();
 }
 
-int runUpdateCommand(bool onlyIfNeeded, bool notify)
+int runUpdateCommand(const UpdateCommandOptions &options)
 {
     ProgramState state;
     SettingsStore settings;
@@ -53,7 +53,7 @@ int runUpdateCommand(bool onlyIfNeeded, bool notify)
     // record nothing: it ends here, saying why.
     if (!settings.problem().isEmpty()) {
         dialogs.writeLine(settings.problemLine());
-        if (notify)
+        if (options.notify)
             sendFailureNotice(failureNoticeSummary(), settings.problemLine());
         return 1;
     }
@@ -62,9 +62,9 @@ int runUpdateCommand(bool onlyIfNeeded, bool notify)
     MemoryDebugTexts dbg;
     NullBannerView banner;
     SessionParts parts(state, log, status, dbg, dialogs, settings, banner);
-    parts.session.setOnlyIfNeeded(onlyIfNeeded);
+    parts.session.setOnlyIfNeeded(options.onlyIfNeeded);
     // The timer and the task ask to be told of a failure: they are the runs nobody watches.
-    parts.session.setOrigin(notify ? UpdateOrigin::scheduled : UpdateOrigin::command);
+    parts.session.setOrigin(options.notify ? UpdateOrigin::scheduled : UpdateOrigin::command);
     parts.session.setBannerStep(false); // no window to show it in
     // What the status bar would show of a failed transfer, the only place that tells why; once
     // each, since every request after a time-out fails with the same words.
@@ -94,7 +94,7 @@ int runUpdateCommand(bool onlyIfNeeded, bool notify)
         dialogs.writeLine(QStringLiteral("Quib: impossibile scrivere le impostazioni e il registro "
                                          "dell'aggiornamento in ") +
                           settings.raw().fileName() + QStringLiteral(": l'esito non è stato registrato."));
-    if (notify)
+    if (options.notify)
         if (const QString body = failureNoticeBody(result, log.text()); !body.isEmpty())
             sendFailureNotice(failureNoticeSummary(), body);
     if (watcher.received())

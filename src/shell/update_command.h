@@ -9,10 +9,15 @@
 
 class SessionParts;
 
+struct UpdateCommandOptions
+{
+    bool onlyIfNeeded = false; // --if-needed: nothing sent for a draw the panel already shows
+    bool notify = false;       // --notify: a failed run is also told in a desktop notification
+};
+
 // `quib --update [--if-needed] [--notify]`: one update session without any window; see the
-// README. With notify, a failed run is also told in a desktop notification. Returns the process
-// exit status. Runs on an existing QCoreApplication.
-int runUpdateCommand(bool onlyIfNeeded, bool notify = false);
+// README. Returns the process exit status. Runs on an existing QCoreApplication.
+int runUpdateCommand(const UpdateCommandOptions &options);
 
 // Called on the parts of each later runUpdateCommand() just before its session runs, so that a
 // test running the command in-process can shorten its waits; the program never sets one.

@@ -4,7 +4,12 @@
 #include <io.h>
 #include <windows.h>
 
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
 #include <cstdio>
+#include <cstring>
 
 namespace {
 bool hasHandle(DWORD which)
@@ -27,6 +32,28 @@ void attachParentConsole()
     if (!err && std::freopen("CONOUT$", "w", stderr))
         SetStdHandle(STD_ERROR_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr))));
 }
+
+namespace {
+QtMessageHandler qtHandler = nullptr;
+
+void diagnosticsToStandardError(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (context.category && std::strncmp(context.category, "quib.", 5) == 0 && hasHandle(STD_ERROR_HANDLE)) {
+        const QByteArray line = (qFormatLogMessage(type, context, message) + QLatin1Char('\n')).toUtf8();
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        std::fflush(stderr);
+        return;
+    }
+    if (qtHandler)
+        qtHandler(type, context, message);
+}
+} // namespace
+
+void sendDiagnosticsToStandardError()
+{
+    qtHandler = qInstallMessageHandler(diagnosticsToStandardError);
+}
 #else
 void attachParentConsole() {}
+void sendDiagnosticsToStandardError() {}
 #endif

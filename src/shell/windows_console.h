@@ -7,3 +7,9 @@
 // redirected (a pipe, a file), leaving those as they are.
 // Call first in main(), before anything is written. Does nothing on other systems.
 void attachParentConsole();
+
+// Qt on Windows sends its messages to the debugger unless a console is attached; the quib.*
+// diagnostics go to standard error whenever the process has one (a file or a pipe without a
+// console), as they do elsewhere. Qt's own messages are left to Qt. Does nothing on other
+// systems, where Qt already writes them to standard error.
+void sendDiagnosticsToStandardError();

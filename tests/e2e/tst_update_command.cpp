@@ -436,7 +436,7 @@ void TestUpdateCommand::aSilentServiceHoldsTheRunForOneBudget()
         shippedBudgetMs = parts.requests.fetch().deadlineMs();
         parts.requests.fetch().setDeadlineMs(budgetMs);
     });
-    const UpdateRun run = rig.quib.runHere([] { return runUpdateCommand(false); });
+    const UpdateRun run = rig.quib.runHere([] { return runUpdateCommand({}); });
     setUpdateCommandPartsHook({});
 
     QCOMPARE(shippedBudgetMs, 60000);

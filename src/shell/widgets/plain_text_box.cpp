@@ -1,5 +1,6 @@
 #include "shell/widgets/plain_text_box.h"
 
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextCursor>
 
@@ -21,11 +22,10 @@ QString PlainTextBox::text() const
 
 void PlainTextBox::setText(const QString &text)
 {
-    m_writing = true;
+    const QScopedValueRollback<bool> writing(m_writing, true);
     m_exact = text;
     m_exactValid = true;
     setPlainText(text);
-    m_writing = false;
     scrollToEndIfFollowing();
 }
 
@@ -38,13 +38,12 @@ void PlainTextBox::append(const QString &text)
         m_exact = this->text();
         m_exactValid = true;
     }
-    m_writing = true;
+    const QScopedValueRollback<bool> writing(m_writing, true);
     m_exact += text;
     // Insert at the end without disturbing the user's cursor or selection.
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
     end.insertText(text);
-    m_writing = false;
     scrollToEndIfFollowing();
 }
 
