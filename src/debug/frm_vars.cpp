@@ -2,7 +2,7 @@
 
 #include "core/program_state.h"
 #include "core/settings_store.h"
-#include "shell/widgets/plain_text_box.h"
+#include "widgets/plain_text_box.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/debug_texts.h"
-#include "shell/widgets/window_position.h"
+#include "widgets/window_position.h"
 
 #include <QWidget>
 

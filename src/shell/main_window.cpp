@@ -5,13 +5,12 @@
 #include "debug/debug_window_access.h"
 #include "debug/frm_vars.h"
 #include "panel_link/port_mapping.h"
-#include "session/web_fetch.h"
 #include "shell/banner_link.h"
 #include "shell/frm_help.h"
 #include "shell/list_ports_command.h"
 #include "shell/regular_file.h"
-#include "shell/widgets/plain_text_box.h"
-#include "shell/widgets/shortcut_button.h"
+#include "widgets/plain_text_box.h"
+#include "widgets/shortcut_button.h"
 
 #include <QAbstractItemView>
 #include <QBuffer>
@@ -656,7 +655,7 @@ bool MainWindow::loadBannerPicture(const QString &path)
 {
     // Read through the one bounded, non-blocking reader of the data folder: a FIFO there must
     // not stop the window from ever appearing.
-    const std::optional<QByteArray> bytes = readRegularFile(path, WebFetch::PictureLimit);
+    const std::optional<QByteArray> bytes = readRegularFile(path, BannerPictureLimit);
     if (!bytes)
         return false;
     QBuffer buffer;

@@ -3,7 +3,7 @@
 #include "core/banner_view.h"
 #include "core/progress_log.h"
 #include "core/status_bar.h"
-#include "shell/widgets/window_position.h"
+#include "widgets/window_position.h"
 
 #include <QList>
 #include <QMainWindow>

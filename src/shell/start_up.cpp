@@ -3,7 +3,7 @@
 #include "core/program_state.h"
 #include "core/settings_store.h"
 #include "shell/special_folder.h"
-#include "shell/widgets/window_position.h"
+#include "widgets/window_position.h"
 
 #include <QDir>
 

@@ -10,7 +10,7 @@
 #include "session/session_parts.h"
 #include "shell/main_window.h"
 #include "shell/quib_app.h"
-#include "shell/widgets/plain_text_box.h"
+#include "widgets/plain_text_box.h"
 
 #include <QApplication>
 #include <QComboBox>

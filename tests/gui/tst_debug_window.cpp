@@ -5,8 +5,8 @@
 #include "core/settings_store.h"
 #include "debug/debug_window_access.h"
 #include "debug/frm_vars.h"
-#include "shell/widgets/plain_text_box.h"
-#include "shell/widgets/window_position.h"
+#include "widgets/plain_text_box.h"
+#include "widgets/window_position.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -8,9 +8,9 @@
 #include "shell/main_window.h"
 #include "shell/quib_app.h"
 #include "shell/special_folder.h"
-#include "shell/widgets/plain_text_box.h"
-#include "shell/widgets/shortcut_button.h"
-#include "shell/widgets/window_position.h"
+#include "widgets/plain_text_box.h"
+#include "widgets/shortcut_button.h"
+#include "widgets/window_position.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

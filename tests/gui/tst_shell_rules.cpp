@@ -5,7 +5,7 @@
 #include "shell/banner_link.h"
 #include "shell/special_folder.h"
 #include "shell/start_up.h"
-#include "shell/widgets/window_position.h"
+#include "widgets/window_position.h"
 
 #include <QDir>
 #include <QFile>
