@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include "core/panel_identity.h"
 #include "core/program_state.h"
 #include "core/settings_store.h"
 #include "debug/debug_window_access.h"
@@ -111,9 +112,9 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption, Q
 }
 } // namespace
 
-MainWindow::MainWindow(ProgramState &state, SettingsStore &settings, DebugWindowAccess &debugWindow,
-                       QWidget *parent)
-    : QMainWindow(parent), m_state(state), m_settings(settings), m_debugWindow(debugWindow),
+MainWindow::MainWindow(ProgramState &state, PanelIdentity &panel, SettingsStore &settings,
+                       DebugWindowAccess &debugWindow, QWidget *parent)
+    : QMainWindow(parent), m_state(state), m_panel(panel), m_settings(settings), m_debugWindow(debugWindow),
       m_position(SettingsKeys::MainLeft, SettingsKeys::MainTop), m_statusPanel(m_statusPanels)
 {
     setObjectName(QStringLiteral("frmMain"));
@@ -301,7 +302,7 @@ void MainWindow::Form_Load()
         cmbCOM->addItem(QString::number(port));
     // The scan writes "AddrPanel" only when a panel answers; "COMport" then holds its port.
     if (m_settings.contains(SettingsKeys::AddrPanel))
-        m_panelFoundPort = m_state.gbytComPort;
+        m_panelFoundPort = m_panel.port;
     showPortInChooser();
     txtStat->setText(invitation);
     imgBanner->setVisible(true);
@@ -329,7 +330,7 @@ void MainWindow::Form_Unload()
 
     if (!isMinimized()) {
         m_position.save(*this, m_settings);
-        m_settings.setValue(SettingsKeys::COMport, QString::number(m_state.gbytComPort));
+        m_settings.setValue(SettingsKeys::COMport, QString::number(m_panel.port));
         m_settings.sync();
     }
     if (m_closeHandler)
@@ -445,7 +446,7 @@ void MainWindow::cmbCOM_Click(int index)
     const int port = cmbCOM->itemText(index).toInt();
     if (m_running || port < 1 || port > 255)
         return;
-    m_state.gbytComPort = quint8(port);
+    m_panel.port = quint8(port);
     cmbCOM->setVisible(false);
     showComPanel();
 }
@@ -477,7 +478,7 @@ void MainWindow::sbStatusBar_PanelDblClick(const QString &key)
 
 void MainWindow::notePanelFound()
 {
-    m_panelFoundPort = m_state.gbytComPort;
+    m_panelFoundPort = m_panel.port;
 }
 
 void MainWindow::describePortsInChooser()
@@ -509,13 +510,12 @@ void MainWindow::ShowPortList()
 
 void MainWindow::showComPanel()
 {
-    setPanelText(comKey,
-                 QStringLiteral(" COM:") + QString::number(m_state.gbytComPort) + QStringLiteral(" "));
+    setPanelText(comKey, QStringLiteral(" COM:") + QString::number(m_panel.port) + QStringLiteral(" "));
 }
 
 void MainWindow::showPortInChooser()
 {
-    const int port = m_state.gbytComPort;
+    const int port = m_panel.port;
     if (port >= 1 && port <= cmbCOM->count()) {
         cmbCOM->setCurrentIndex(port - 1);
     } else {

@@ -32,7 +32,8 @@ int runUpdateCommand(bool onlyIfNeeded, bool notify)
 {
     ProgramState state;
     SettingsStore settings;
-    loadProgramState(state, settings);
+    loadProgramState(state);
+    const PanelIdentity remembered = rememberedPanel(settings);
 
     ConsoleProgressLog log;
     ConsoleDialogs dialogs;
@@ -68,11 +69,11 @@ int runUpdateCommand(bool onlyIfNeeded, bool notify)
     QObject::connect(&watcher, &SignalWatcher::terminationRequested, &parts.requests,
                      [&parts] { parts.session.requestStop(); });
 
-    const UpdateSession::Result result = parts.session.RunUpdateSession();
+    const UpdateSession::Result result = parts.session.RunUpdateSession(remembered);
 
     // As closing the main window would: the next run's quick check starts where the panel was.
     parts.link.ClosePort();
-    settings.setValue(SettingsKeys::COMport, QString::number(state.gbytComPort));
+    settings.setValue(SettingsKeys::COMport, QString::number(result.panel.port));
     settings.sync();
     const bool settingsWritten = result.recordWritten && settings.raw().status() == QSettings::NoError;
     if (!settingsWritten)
