@@ -181,6 +181,37 @@ private slots:
         QCOMPARE(findLoop(folderGraph(graph)), QStringLiteral("a -> b -> a"));
     }
 
+    // The updaters get the panel and the debug flags as values: nothing in src/content reaches
+    // the program-wide state, not even through another header.
+    void contentReadsNoProgramWideState()
+    {
+        const QString root = QStringLiteral(QUIB_SOURCE_DIR "/src");
+        const Graph files = includeGraph(root);
+        const QString state = QStringLiteral("core/program_state.h");
+        QVERIFY(files.contains(state));
+        int seen = 0;
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            if (!it.key().startsWith(QLatin1String("content/")))
+                continue;
+            ++seen;
+            QSet<QString> reached;
+            QStringList next{it.key()};
+            while (!next.isEmpty()) {
+                const QString file = next.takeLast();
+                for (const QString &to : files.value(file))
+                    if (!reached.contains(to)) {
+                        reached.insert(to);
+                        next << to;
+                    }
+            }
+            QVERIFY2(!reached.contains(state), qPrintable(it.key() + QStringLiteral(" includes ") + state));
+            QFile source(root + QLatin1Char('/') + it.key());
+            QVERIFY(source.open(QIODevice::ReadOnly));
+            QVERIFY2(!source.readAll().contains("ProgramState"), qPrintable(it.key()));
+        }
+        QVERIFY(seen > 10);
+    }
+
     void noLoopInTheSources_data()
     {
         QTest::addColumn<QString>("level");
