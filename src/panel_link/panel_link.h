@@ -34,7 +34,6 @@ public:
     ~PanelLink() override;
 
     void setPort(int port) override { m_selectedPort = port; }
-    int port() const { return m_selectedPort; }
     bool OpenPort() override;
     bool ClosePort() override;
     QString Transact(const QString &command, int timeoutMs) override;
@@ -74,8 +73,8 @@ private:
     SettingsStore &m_settings;
 
     QSerialPort m_port;
-    int m_selectedPort = 5;
-    int m_portNumber = -1; // the number the port was last set to
+    int m_selectedPort = 5; // where the next OpenPort goes, as discovery last set it
+    int m_portNumber = -1;  // the number the port was last set to
     QString m_device;
     // A scan opens port after port: the system's port list is read at most once a second.
     mutable QStringList m_systemPorts;

@@ -9,6 +9,7 @@
 class IDebugTexts;
 class IPanelLink;
 class SettingsStore;
+
 // What discovery uses: the reply fields and the simulator switch, the link, the status bar's
 // "COM" panel and the setting "AddrPanel".
 struct DiscoveryContext
