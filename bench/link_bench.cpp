@@ -11,7 +11,6 @@
 
 #include "core/debug_texts.h"
 #include "core/dialogs.h"
-#include "core/program_state.h"
 #include "core/settings_store.h"
 #include "core/status_bar.h"
 #include "panel_link/panel_link.h"
@@ -145,15 +144,14 @@ int main(int argc, char *argv[])
     tcsetattr(slave, TCSANOW, &tio);
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
 
-    ProgramState state;
-    state.gbytComPort = 1;
     SettingsStore settings;
     settings.raw().setValue(QStringLiteral("Ports/COM1"), QString::fromLocal8Bit(ttyname(slave)));
     MemoryDebugTexts dbg;
     MemoryStatusBar bar;
     StatusPanel status(bar);
     NoDialogs dialogs;
-    PanelLink link(state, dbg, status, dialogs, settings);
+    PanelLink link(dbg, status, dialogs, settings);
+    link.setPort(1);
 
     PanelThread panel(master, timeouts);
     int failures = 0;

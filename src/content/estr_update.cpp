@@ -7,7 +7,6 @@
 
 #include "core/dialogs.h"
 #include "core/panel_link_api.h"
-#include "core/program_state.h"
 #include "core/progress_log.h"
 #include "protocol/panel_commands.h"
 #include "protocol/panel_kinds.h"
@@ -19,7 +18,7 @@ const QString crlf = QStringLiteral("\r\n");
 
 QString kindCode(const UpdaterContext &ctx)
 {
-    return ctx.state.gstrPanelNumber.left(2);
+    return ctx.panel.kindCode();
 }
 } // namespace
 
@@ -38,7 +37,7 @@ QString SendDrawRows(UpdaterContext &ctx, QStringList &rows, int wheelCount)
     if (rows.size() <= last)
         rows.resize(last + 1);
     if (endRowIsWY00E(kindCode(ctx)))
-        rows[last] = BuildEndRowWY00E(ctx.state.gstrAddrPanel);
+        rows[last] = BuildEndRowWY00E(ctx.panel.addressLetter);
     const QString stopped =
         SendRows::sendCommands(ctx, SendRows::tableRows(rows, 0, last), estrFailure, estrTag);
     ctx.log.append(crlf);
@@ -47,7 +46,7 @@ QString SendDrawRows(UpdaterContext &ctx, QStringList &rows, int wheelCount)
 
 UpdateResult UpdateEstr(UpdaterContext &ctx, const QString &estrText, SameDraw same)
 {
-    EstrTable table = ReadEstrTable(estrText, ctx.state.gstrAddrPanel);
+    EstrTable table = ReadEstrTable(estrText, ctx.panel.addressLetter);
     for (const QString &code : table.refusedWheels)
         ctx.dialogs.messageBox(insufficientDataMessage(code));
     if (table.dateRefused) {

@@ -5,7 +5,6 @@
 
 #include "core/dialogs.h"
 #include "core/panel_link_api.h"
-#include "core/program_state.h"
 #include "core/progress_log.h"
 
 namespace {
@@ -15,7 +14,7 @@ const QString ritaTag = QStringLiteral("Rita");
 
 UpdateResult UpdateRita(UpdaterContext &ctx, const QString &ritaText)
 {
-    const RitaTable table = ReadRitaTable(ritaText, ctx.state.gstrAddrPanel);
+    const RitaTable table = ReadRitaTable(ritaText, ctx.panel.addressLetter);
     for (const QString &code : table.refusedWheels)
         ctx.dialogs.messageBox(insufficientDataMessage(code));
     if (!table.found)

@@ -7,7 +7,6 @@
 #include "core/debug_texts.h"
 #include "core/dialogs.h"
 #include "core/panel_link_api.h"
-#include "core/program_state.h"
 #include "core/progress_log.h"
 #include "protocol/panel_commands.h"
 
@@ -26,7 +25,7 @@ QString openPort(UpdaterContext &ctx)
 {
     if (ctx.link.OpenPort())
         return QString();
-    const QString port = QStringLiteral("COM") + QString::number(ctx.state.gbytComPort);
+    const QString port = QStringLiteral("COM") + QString::number(ctx.panel.port);
     ctx.log.append(QStringLiteral("Impossibile aprire la porta ") + port +
                    QStringLiteral(": nessun dato inviato.") + crlf);
     return QStringLiteral("porta ") + port + QStringLiteral(" non apribile");
@@ -34,7 +33,7 @@ QString openPort(UpdaterContext &ctx)
 
 bool listingOnly(const UpdaterContext &ctx)
 {
-    return ctx.state.gblnDebugMode && !ctx.state.writeToPanel;
+    return ctx.debug.listingOnly();
 }
 
 void listLines(UpdaterContext &ctx, const QStringList &lines)

@@ -5,7 +5,6 @@
 #include "content/updaters.h"
 
 #include "core/panel_link_api.h"
-#include "core/program_state.h"
 #include "core/progress_log.h"
 #include "protocol/panel_commands.h"
 #include "protocol/panel_kinds.h"
@@ -24,8 +23,8 @@ UpdateResult UpdateSupe(UpdaterContext &ctx, const QString &supeText, const QStr
     const SupeData data = ReadSupeData(supeText);
     if (!data.found)
         return {UpdateOutcome::NothingToDo};
-    const QString letter = SupeLetter(ctx.state.gstrAddrPanel);
-    const SupeLayout layout = supeLayoutFor(ctx.state.gstrSupeVersion);
+    const QString letter = SupeLetter(ctx.panel.addressLetter);
+    const SupeLayout layout = supeLayoutFor(ctx.panel.supeVersion);
     const QString body = BuildSupeBody(data, layout, amountWidth(kindCode));
     const QString closing = BuildEndRow(letter);
     if (SendRows::listingOnly(ctx)) {

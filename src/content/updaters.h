@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/debug_flags.h"
+#include "core/panel_identity.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -7,13 +10,13 @@ class IDebugTexts;
 class IDialogs;
 class IPanelLink;
 class IProgressLog;
-struct ProgramState;
 
 // What an updater uses, and nothing else: the panel's address, kind and firmware, the debug
 // flags, the progress log, its message boxes, the debug log and the link to the panel.
 struct UpdaterContext
 {
-    const ProgramState &state;
+    PanelIdentity panel;
+    DebugFlags debug;
     IProgressLog &log;
     IDialogs &dialogs;
     IDebugTexts &dbg; // only its debug log, rtfDbg

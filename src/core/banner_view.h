@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
+
+// The largest banner picture taken, whether it comes from the data service or from disk.
+inline constexpr qint64 BannerPictureLimit = 2 * 1024 * 1024;
 
 // The banner image of the main window; headless runs have none.
 class IBannerView

@@ -22,6 +22,8 @@ class IPanelLink
 {
 public:
     virtual ~IPanelLink() = default;
+    // The COM port number the next OpenPort opens; discovery moves it, the updaters use it.
+    virtual void setPort(int port) = 0;
     virtual bool OpenPort() = 0;
     virtual bool ClosePort() = 0;
     virtual QString Transact(const QString &command, int timeoutMs) = 0;

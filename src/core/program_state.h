@@ -1,22 +1,24 @@
 #pragma once
 
+#include "core/debug_flags.h"
+
 #include <QString>
 
-// The program-wide state: one instance for the whole run, shared by every subsystem.
+// What stays program-wide: the version sent with each request, the debug switches and the
+// banner. The panel's identity travels as a PanelIdentity value instead.
 struct ProgramState
 {
     QString gstrVersion;
-    quint8 gbytComPort = 5;
-    QString gstrAddrPanel;
-    QString gstrPanelNumber;
-    QString gstrRunKind;
-    QString gstrLottoVersion;
-    QString gstrSupeVersion;
     bool gblnDebugMode = false;
     bool writeToPanel = true; // "scrive sul pannello"
     QString gstrBannerPath;
     QString gstrBannerURL;
 
+    DebugFlags debugFlags() const { return {gblnDebugMode, writeToPanel}; }
+
     // "2.3": major and minor without leading zeros.
-    static QString versionText() { return QStringLiteral("%1.%2").arg(QUIB_VERSION_MAJOR).arg(QUIB_VERSION_MINOR); }
+    static QString versionText()
+    {
+        return QStringLiteral("%1.%2").arg(QUIB_VERSION_MAJOR).arg(QUIB_VERSION_MINOR);
+    }
 };

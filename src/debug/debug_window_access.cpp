@@ -2,8 +2,9 @@
 
 #include "debug/frm_vars.h"
 
-DebugWindowAccess::DebugWindowAccess(ProgramState &state, SettingsStore &settings, QObject *parent)
-    : QObject(parent), m_state(state), m_settings(settings)
+DebugWindowAccess::DebugWindowAccess(ProgramState &state, const PanelIdentity &panel, SettingsStore &settings,
+                                     QObject *parent)
+    : QObject(parent), m_state(state), m_panel(panel), m_settings(settings)
 {
 }
 
@@ -15,7 +16,7 @@ DebugWindowAccess::~DebugWindowAccess()
 frmVars &DebugWindowAccess::instance()
 {
     if (!m_window) {
-        auto *window = new frmVars(m_state, m_settings);
+        auto *window = new frmVars(m_state, m_panel, m_settings);
         // A closing window is gone for every later reference, even before Qt deletes it.
         connect(window, &frmVars::unloaded, this, [this, window] {
             if (m_window == window)

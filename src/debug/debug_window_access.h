@@ -7,6 +7,7 @@
 
 class frmVars;
 class SettingsStore;
+struct PanelIdentity;
 struct ProgramState;
 
 // The one way to the debug window: every read or write creates it (hidden, with its test
@@ -15,7 +16,9 @@ class DebugWindowAccess : public QObject, public IDebugTexts
 {
     Q_OBJECT
 public:
-    DebugWindowAccess(ProgramState &state, SettingsStore &settings, QObject *parent = nullptr);
+    // The window shows the panel as its owner holds it when the window is made.
+    DebugWindowAccess(ProgramState &state, const PanelIdentity &panel, SettingsStore &settings,
+                      QObject *parent = nullptr);
     ~DebugWindowAccess() override;
 
     frmVars &instance();
@@ -29,6 +32,7 @@ public:
 
 private:
     ProgramState &m_state;
+    const PanelIdentity &m_panel;
     SettingsStore &m_settings;
     QPointer<frmVars> m_window;
 };

@@ -1,8 +1,9 @@
 #include "debug/frm_vars.h"
 
+#include "core/panel_identity.h"
 #include "core/program_state.h"
 #include "core/settings_store.h"
-#include "shell/widgets/plain_text_box.h"
+#include "widgets/plain_text_box.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -71,8 +72,8 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption)
 }
 } // namespace
 
-frmVars::frmVars(ProgramState &state, SettingsStore &settings, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_state(state), m_settings(settings),
+frmVars::frmVars(ProgramState &state, const PanelIdentity &panel, SettingsStore &settings, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_state(state), m_panel(panel), m_settings(settings),
       m_position(SettingsKeys::VarsLeft, SettingsKeys::VarsTop)
 {
     setObjectName(QStringLiteral("frmVars"));
@@ -199,8 +200,8 @@ void frmVars::layOut()
 void frmVars::Form_Load()
 {
     m_position.load(*this, m_settings);
-    lblGstrAddrPanel->setText(m_state.gstrAddrPanel + QStringLiteral(" su COM") +
-                              QString::number(m_state.gbytComPort));
+    lblGstrAddrPanel->setText(m_panel.addressLetter + QStringLiteral(" su COM") +
+                              QString::number(m_panel.port));
     lblEstr->clear();
     rtfEstr->setText(DebugDefaults::estrText());
     lblRita->clear();

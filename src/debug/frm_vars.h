@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/debug_texts.h"
-#include "shell/widgets/window_position.h"
+#include "widgets/window_position.h"
 
 #include <QWidget>
 
@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class SettingsStore;
+struct PanelIdentity;
 struct ProgramState;
 
 // The debug window: local test data, the panel simulator's reply fields, the write-to-panel
@@ -20,7 +21,8 @@ class frmVars : public QWidget
 {
     Q_OBJECT
 public:
-    frmVars(ProgramState &state, SettingsStore &settings, QWidget *parent = nullptr);
+    frmVars(ProgramState &state, const PanelIdentity &panel, SettingsStore &settings,
+            QWidget *parent = nullptr);
 
     QString text(DebugBox box) const;
     void setText(DebugBox box, const QString &text);
@@ -89,6 +91,7 @@ private:
     QLineEdit *singleLineBox(DebugBox box) const;
 
     ProgramState &m_state;
+    const PanelIdentity &m_panel;
     SettingsStore &m_settings;
     WindowPosition m_position;
     bool m_unloaded = false;

@@ -9,7 +9,6 @@
 #include "core/debug_texts.h"
 #include "core/dialogs.h"
 #include "core/log_categories.h"
-#include "core/program_state.h"
 #include "core/settings_store.h"
 #include "core/status_bar.h"
 
@@ -21,9 +20,9 @@
 
 #include <algorithm>
 
-PanelLink::PanelLink(ProgramState &state, IDebugTexts &dbg, StatusPanel &status, IDialogs &dialogs,
-                     SettingsStore &settings, QObject *parent)
-    : QObject(parent), m_state(state), m_dbg(dbg), m_status(status), m_dialogs(dialogs), m_settings(settings)
+PanelLink::PanelLink(IDebugTexts &dbg, StatusPanel &status, IDialogs &dialogs, SettingsStore &settings,
+                     QObject *parent)
+    : QObject(parent), m_dbg(dbg), m_status(status), m_dialogs(dialogs), m_settings(settings)
 {
     Timer1.setObjectName(QStringLiteral("Timer1"));
     Timer1.setInterval(2000);
@@ -59,7 +58,7 @@ bool PanelLink::OpenPort()
         return false; // a handler inside a running exchange must not take the port from it
     if (m_port.isOpen())
         ClosePort();
-    m_portNumber = m_state.gbytComPort;
+    m_portNumber = m_selectedPort;
     m_device = deviceForPort(m_portNumber);
     m_port.setPortName(m_device);
     bool ok = m_port.setBaudRate(QSerialPort::Baud9600) && m_port.setParity(QSerialPort::NoParity) &&
@@ -103,7 +102,7 @@ QString PanelLink::Transact(const QString &command, int timeoutMs)
     m_salvaged.clear();
 
     const QByteArray bytes = command.toLatin1();
-    const int portNumber = m_portNumber >= 0 ? m_portNumber : int(m_state.gbytComPort);
+    const int portNumber = m_portNumber >= 0 ? m_portNumber : m_selectedPort;
     if (m_port.isOpen()) {
         dropWaitingInput();
         if (m_port.isOpen()) {

@@ -17,7 +17,6 @@ class IDialogs;
 class QEventLoop;
 class SettingsStore;
 class StatusPanel;
-struct ProgramState;
 
 // The one serial port of the program: open/close, one framed command/reply exchange with a
 // time-out, the traffic log (rtfCOM) and the line events.
@@ -42,10 +41,11 @@ public:
     // A reply is kept up to this size; a device that floods the line cannot eat memory.
     static constexpr qsizetype MaxReply = 64 * 1024;
 
-    PanelLink(ProgramState &state, IDebugTexts &dbg, StatusPanel &status, IDialogs &dialogs,
-              SettingsStore &settings, QObject *parent = nullptr);
+    PanelLink(IDebugTexts &dbg, StatusPanel &status, IDialogs &dialogs, SettingsStore &settings,
+              QObject *parent = nullptr);
     ~PanelLink() override;
 
+    void setPort(int port) override { m_selectedPort = port; }
     bool OpenPort() override;
     bool ClosePort() override;
     QString Transact(const QString &command, int timeoutMs) override;
@@ -79,7 +79,6 @@ private:
     void startPinoutWatch();
     void pollPinout();
 
-    ProgramState &m_state;
     IDebugTexts &m_dbg;
     StatusPanel &m_status;
     IDialogs &m_dialogs;
@@ -87,7 +86,8 @@ private:
     Waits m_waits;
 
     QSerialPort m_port;
-    int m_portNumber = -1; // the number the port was last set to
+    int m_selectedPort = 5; // where the next OpenPort goes, as discovery last set it
+    int m_portNumber = -1;  // the number the port was last set to
     QString m_device;
     // A scan opens port after port: the system's port list is read at most once a second.
     mutable QStringList m_systemPorts;

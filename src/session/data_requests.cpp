@@ -98,8 +98,8 @@ QUrl DataRequests::requestUrl(const QString &word) const
     // add query keys or change the path. Digits and dots pass unchanged.
     const QByteArray address = QUrl(serviceBase(m_ctx.settings)).toEncoded() +
                                "/get1.php?what=" + QUrl::toPercentEncoding(word) +
-                               "&ver=" + QUrl::toPercentEncoding(m_ctx.state.gstrVersion) +
-                               "&pwd=" + QUrl::toPercentEncoding(m_ctx.state.gstrPanelNumber);
+                               "&ver=" + QUrl::toPercentEncoding(m_ctx.version) +
+                               "&pwd=" + QUrl::toPercentEncoding(m_ctx.panelNumber);
     return QUrl::fromEncoded(address);
 }
 

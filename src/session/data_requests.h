@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data_texts.h"
+#include "core/program_state.h"
 #include "core/quib_context.h"
 #include "session/web_fetch.h"
 
@@ -14,16 +15,19 @@ class IBannerView;
 class IDebugTexts;
 class SettingsStore;
 class StatusPanel;
-struct ProgramState;
 
 // What the requests use: the panel number and version they send, the boxes they fill, the
-// "stat" panel with Timer2, the setting "ServiceBase" and the banner.
+// "stat" panel with Timer2, the setting "ServiceBase", the banner, and from the program-wide
+// state the debug mode (for local data) and the banner's file and link.
 struct RequestContext
 {
-    RequestContext(const QuibContext &ctx)
-        : state(ctx.state), dbg(ctx.dbg), status(ctx.status), settings(ctx.settings), banner(ctx.banner)
+    RequestContext(const QuibContext &ctx, QString number = {})
+        : panelNumber(std::move(number)), version(ctx.state.gstrVersion), state(ctx.state), dbg(ctx.dbg),
+          status(ctx.status), settings(ctx.settings), banner(ctx.banner)
     {
     }
+    QString panelNumber;
+    QString version;
     ProgramState &state;
     IDebugTexts &dbg;
     StatusPanel &status;
@@ -53,6 +57,8 @@ public:
     // Takes the debug window's texts as the session's own, then replaces those the kind needs
     // by downloads (unless local data are in use); the window shows what was taken.
     void RequestDataSets(const QString &kindCode);
+    // The number the requests send from now on: the panel the session found.
+    void setPanelNumber(const QString &number) { m_ctx.panelNumber = number; }
     // What RequestDataSets took; a failed transfer empties the three data sets.
     const DataTexts &texts() const { return m_texts; }
     // The data sets (request words) RequestDataSets asked for and did not get.

@@ -2,7 +2,6 @@
 
 #include "core/debug_texts.h"
 #include "core/panel_link_api.h"
-#include "core/program_state.h"
 #include "core/settings_store.h"
 #include "core/status_bar.h"
 #include "panel_link/reply.h"
@@ -39,33 +38,33 @@ QString Discovery::AskPanel(const QString &command)
     return m_ctx.dbg.text(box);
 }
 
-bool Discovery::askNumber(const QString &command)
+bool Discovery::askNumber(PanelIdentity &panel, const QString &command)
 {
-    m_ctx.state.gstrPanelNumber = IdentificationPayload(AskPanel(command), NumberMarker);
-    return IsPanelNumber(m_ctx.state.gstrPanelNumber);
+    panel.panelNumber = IdentificationPayload(AskPanel(command), NumberMarker);
+    return IsPanelNumber(panel.panelNumber);
 }
 
-bool Discovery::askNumberWithFallback(const QString &command, const QString &fallback)
+bool Discovery::askNumberWithFallback(PanelIdentity &panel, const QString &command, const QString &fallback)
 {
-    return askNumber(command) || askNumber(fallback);
+    return askNumber(panel, command) || askNumber(panel, fallback);
 }
 
-bool Discovery::quickCheck()
+bool Discovery::quickCheck(PanelIdentity &panel)
 {
-    ProgramState &state = m_ctx.state;
-    if (state.gstrAddrPanel == QLatin1String("L"))
-        askNumberWithFallback(PanelCommands::SLPE, PanelCommands::SLRPRE);
-    else if (state.gstrAddrPanel == QLatin1String("J"))
-        askNumber(PanelCommands::SJPE);
-    else if (state.gstrAddrPanel.isEmpty())
-        askNumber(quickCheckUsesSPE(state.gstrRunKind) ? PanelCommands::SPE : PanelCommands::SRPRE);
-    return IsPanelNumber(state.gstrPanelNumber);
+    if (panel.addressLetter == QLatin1String("L"))
+        askNumberWithFallback(panel, PanelCommands::SLPE, PanelCommands::SLRPRE);
+    else if (panel.addressLetter == QLatin1String("J"))
+        askNumber(panel, PanelCommands::SJPE);
+    else if (panel.addressLetter.isEmpty())
+        askNumber(panel, quickCheckUsesSPE(panel.runKind) ? PanelCommands::SPE : PanelCommands::SRPRE);
+    return IsPanelNumber(panel.panelNumber);
 }
 
-void Discovery::FindPanel()
+PanelIdentity Discovery::FindPanel(PanelIdentity panel)
 {
-    if (quickCheck())
-        return;
+    m_ctx.link.setPort(panel.port);
+    if (quickCheck(panel))
+        return panel;
 
     struct Trial
     {
@@ -81,38 +80,40 @@ void Discovery::FindPanel()
     }};
     IStatusBar &bar = m_ctx.bar;
     for (int port = 1; port <= PortCount; ++port) {
-        m_ctx.state.gbytComPort = quint8(port);
+        panel.port = quint8(port);
+        m_ctx.link.setPort(port);
         bar.setScanProgress(port, PortCount);
         for (const Trial &trial : trials) {
-            m_ctx.state.gstrAddrPanel = QString::fromLatin1(trial.letter);
+            panel.addressLetter = QString::fromLatin1(trial.letter);
             bar.setPanelText(QStringLiteral("COM"), QStringLiteral(" COM:%1 ").arg(port));
-            const bool found = trial.fallback ? askNumberWithFallback(trial.command, *trial.fallback)
-                                              : askNumber(trial.command);
+            const bool found = trial.fallback ? askNumberWithFallback(panel, trial.command, *trial.fallback)
+                                              : askNumber(panel, trial.command);
             if (found) {
-                m_ctx.settings.setValue(SettingsKeys::AddrPanel, m_ctx.state.gstrAddrPanel);
+                m_ctx.settings.setValue(SettingsKeys::AddrPanel, panel.addressLetter);
                 bar.setScanProgress(-1, PortCount);
-                return;
+                return panel;
             }
         }
     }
     bar.setScanProgress(-1, PortCount);
+    return panel;
 }
 
-void Discovery::CompletePanelIdentity()
+PanelIdentity Discovery::CompletePanelIdentity(PanelIdentity panel)
 {
-    if (m_ctx.state.gstrRunKind.isEmpty())
-        m_ctx.state.gstrRunKind = m_ctx.state.gstrPanelNumber.left(2);
-    ReadPanelVersions();
+    if (panel.runKind.isEmpty())
+        panel.runKind = panel.kindCode();
+    return ReadPanelVersions(std::move(panel));
 }
 
-void Discovery::ReadPanelVersions()
+PanelIdentity Discovery::ReadPanelVersions(PanelIdentity panel)
 {
-    ProgramState &state = m_ctx.state;
-    if (state.gstrAddrPanel == QLatin1String("L") && state.gstrLottoVersion.isEmpty()) {
-        state.gstrLottoVersion = IdentificationPayload(AskPanel(PanelCommands::SLVE), VersionMarker);
-        state.gstrSupeVersion = IdentificationPayload(AskPanel(PanelCommands::SJVE), VersionMarker);
+    if (panel.addressLetter == QLatin1String("L") && panel.lottoVersion.isEmpty()) {
+        panel.lottoVersion = IdentificationPayload(AskPanel(PanelCommands::SLVE), VersionMarker);
+        panel.supeVersion = IdentificationPayload(AskPanel(PanelCommands::SJVE), VersionMarker);
     }
-    if ((state.gstrAddrPanel == QLatin1String("J") || state.gstrAddrPanel == QLatin1String("L")) &&
-        state.gstrSupeVersion.isEmpty())
-        state.gstrSupeVersion = IdentificationPayload(AskPanel(PanelCommands::SJVE), VersionMarker);
+    if ((panel.addressLetter == QLatin1String("J") || panel.addressLetter == QLatin1String("L")) &&
+        panel.supeVersion.isEmpty())
+        panel.supeVersion = IdentificationPayload(AskPanel(PanelCommands::SJVE), VersionMarker);
+    return panel;
 }

@@ -2,23 +2,22 @@
 
 #include <QString>
 
+#include "core/panel_identity.h"
 #include "core/quib_context.h"
 #include "core/status_bar.h"
 
 class IDebugTexts;
 class IPanelLink;
 class SettingsStore;
-struct ProgramState;
 
-// What discovery uses: the state it fills, the reply fields and the simulator switch, the
-// link, the status bar's "COM" panel and the setting "AddrPanel".
+// What discovery uses: the reply fields and the simulator switch, the link, the status bar's
+// "COM" panel and the setting "AddrPanel".
 struct DiscoveryContext
 {
     DiscoveryContext(const QuibContext &ctx)
-        : state(ctx.state), dbg(ctx.dbg), link(ctx.link), bar(ctx.status.bar()), settings(ctx.settings)
+        : dbg(ctx.dbg), link(ctx.link), bar(ctx.status.bar()), settings(ctx.settings)
     {
     }
-    ProgramState &state;
     IDebugTexts &dbg;
     IPanelLink &link;
     IStatusBar &bar;
@@ -32,23 +31,26 @@ QString IdentificationPayload(const QString &reply, QChar marker);
 
 // Finds the panel (quick check at the remembered port, then COM1 to COM15), reads its
 // number and the versions of its sections. Every identification command goes through
-// AskPanel, so the debug window's simulator can stand in for the panel.
+// AskPanel, so the debug window's simulator can stand in for the panel. Each step starts
+// from the identity the last one (or the last session) left and returns it, completed; a
+// search that finds nothing returns where it stopped (port 15, no letter, no number).
 class Discovery
 {
 public:
     explicit Discovery(const DiscoveryContext &ctx);
 
     QString AskPanel(const QString &command);
-    void FindPanel();
-    void CompletePanelIdentity();
-    void ReadPanelVersions();
+    PanelIdentity FindPanel(PanelIdentity panel);
+    PanelIdentity CompletePanelIdentity(PanelIdentity panel);
+    // The versions not yet known, for the panel's letter.
+    PanelIdentity ReadPanelVersions(PanelIdentity panel);
 
     static constexpr int PortCount = 15;
 
 private:
-    bool quickCheck();
-    bool askNumber(const QString &command);
-    bool askNumberWithFallback(const QString &command, const QString &fallback);
+    bool quickCheck(PanelIdentity &panel);
+    bool askNumber(PanelIdentity &panel, const QString &command);
+    bool askNumberWithFallback(PanelIdentity &panel, const QString &command, const QString &fallback);
 
     DiscoveryContext m_ctx;
 };

@@ -13,8 +13,7 @@ class SessionParts
 public:
     SessionParts(ProgramState &state, IProgressLog &log, StatusPanel &status, IDebugTexts &dbg,
                  IDialogs &dialogs, SettingsStore &settings, IBannerView &banner)
-        : link(state, dbg, status, dialogs, settings), ctx{state,   log,      status, dbg,
-                                                           dialogs, settings, link,   banner},
+        : link(dbg, status, dialogs, settings), ctx{state, log, status, dbg, dialogs, settings, link, banner},
           discovery(ctx), requests(ctx), session(ctx, discovery, requests)
     {
     }

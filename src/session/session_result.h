@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/panel_identity.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -26,6 +28,8 @@ struct SessionResult
     QStringList written;           // the draws written, as "Lotto N°033 del 16/03"
     QStringList skipped;           // those the panel already showed (--if-needed)
     QList<DataSetReport> dataSets; // those the kind needs, in the order they go out
+    // The panel as discovery left it, found or not: where the next session starts.
+    PanelIdentity panel;
 
     bool allDataSetsComplete() const
     {

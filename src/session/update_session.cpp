@@ -106,10 +106,13 @@ void UpdateSession::requestStop()
     m_stopRequested = true;
 }
 
-UpdateSession::Result UpdateSession::RunUpdateSession()
+UpdateSession::Result UpdateSession::RunUpdateSession(const PanelIdentity &last)
 {
-    if (m_running)
-        return {}; // a second press while a session runs is ignored
+    if (m_running) {
+        Result ignored; // a second press while a session runs is ignored
+        ignored.panel = last;
+        return ignored;
+    }
     const QScopedValueRollback<bool> running(m_running, true);
     m_stopRequested = false;
     qCDebug(lcSession).noquote() << "session started by" << m_origin
@@ -120,15 +123,16 @@ UpdateSession::Result UpdateSession::RunUpdateSession()
                                    QCoreApplication::applicationPid(), m_origin);
     m_ctx.status.releaseMessage();
     m_ctx.status.beginProgress(1 + MaxProgressSteps);
-    Result result = run();
+    PanelIdentity panel = last;
+    Result result = run(panel);
+    result.panel = panel;
     m_ctx.status.endProgress();
     // What is missing stays in sight until the next session.
     if (const QString verdict = result.verdict(); !verdict.isEmpty() && !m_cancelled)
         m_ctx.status.holdMessage(verdict);
-    m_recordOk =
-        writeUpdateRecord(m_ctx.settings, result, result.panelFound ? m_ctx.state.gstrPanelNumber : QString(),
-                          QDateTime::currentDateTime()) &&
-        m_recordOk;
+    m_recordOk = writeUpdateRecord(m_ctx.settings, result, result.panelFound ? panel.panelNumber : QString(),
+                                   QDateTime::currentDateTime()) &&
+                 m_recordOk;
     result.recordWritten = m_recordOk;
     qCDebug(lcSession).noquote() << "session ended:" << (result.ok() ? "ok;" : "not ok;")
                                  << "written:" << listed(result.written) + QLatin1Char(';')
@@ -137,11 +141,10 @@ UpdateSession::Result UpdateSession::RunUpdateSession()
     return result;
 }
 
-UpdateSession::Result UpdateSession::run()
+UpdateSession::Result UpdateSession::run(PanelIdentity &panel)
 {
     Result result;
     IProgressLog &log = m_ctx.log;
-    ProgramState &state = m_ctx.state;
 
     log.replace(QStringLiteral("Controllo collegamento del pannello.."));
     m_ctx.dbg.setText(DebugBox::rtfCOM, QString());
@@ -151,8 +154,8 @@ UpdateSession::Result UpdateSession::run()
     while (true) {
         log.append(QStringLiteral("."));
         qCDebug(lcSession) << "looking for the panel, attempt" << failedAttempts + 1;
-        m_discovery.FindPanel();
-        if (IsPanelNumber(state.gstrPanelNumber))
+        panel = m_discovery.FindPanel(panel);
+        if (IsPanelNumber(panel.panelNumber))
             break;
         if (m_cancelled) {
             result.cancelled = true;
@@ -171,12 +174,13 @@ UpdateSession::Result UpdateSession::run()
     }
     result.panelFound = true;
 
-    m_discovery.CompletePanelIdentity();
+    panel = m_discovery.CompletePanelIdentity(panel);
+    m_requests.setPanelNumber(panel.panelNumber);
     log.append(CRLF);
     log.append(QStringLiteral("Prelievo dati in corso...") + CRLF);
 
-    const QString kindCode = state.gstrPanelNumber.left(2);
-    result.dataSets = neededDataSets(kindCode);
+    const QString kindCode = panel.kindCode();
+    result.dataSets = neededDataSets(panel);
     qCDebug(lcSession).noquote() << "panel found, kind" << kindCode << "- requests"
                                  << dataRequestWords(kindCode).join(QLatin1Char(' '));
     m_ctx.status.stepDone(); // the search
@@ -206,7 +210,7 @@ UpdateSession::Result UpdateSession::run()
         result.dataValid = true;
         log.append(QStringLiteral("Dati prelevati...") + CRLF);
         log.append(QStringLiteral("invio al pannello in corso...") + CRLF);
-        runUpdaters(kindCode, result);
+        runUpdaters(panel, result);
         if ((m_cancelled || m_stopRequested) && !result.allDataSetsComplete()) {
             // Whatever went out before, the panel did not get all of it: no "Fine".
             result.cancelled = true;
@@ -239,10 +243,10 @@ void UpdateSession::closeLog(const QString &closingLine, Result &result)
         m_ctx.log.append(verdict + CRLF);
 }
 
-QList<DataSetReport> UpdateSession::neededDataSets(const QString &kindCode) const
+QList<DataSetReport> UpdateSession::neededDataSets(const PanelIdentity &panel) const
 {
     QList<DataSetReport> sets;
-    const PanelKind *kind = findPanelKind(kindCode);
+    const PanelKind *kind = findPanelKind(panel.kindCode());
     if (!kind)
         return sets;
     if (kind->runEstr)
@@ -252,7 +256,7 @@ QList<DataSetReport> UpdateSession::neededDataSets(const QString &kindCode) cons
         sets.append(
             {.key = QStringLiteral("Rita"), .name = QStringLiteral("ritardatari"), .draw = {}, .reason = {}});
     if (kind->runSupe == SupeUpdate::Always ||
-        (kind->runSupe == SupeUpdate::IfVersionKnown && !m_ctx.state.gstrSupeVersion.isEmpty()))
+        (kind->runSupe == SupeUpdate::IfVersionKnown && !panel.supeVersion.isEmpty()))
         sets.append({.key = QStringLiteral("Supe"),
                      .name = QStringLiteral("Superenalotto"),
                      .draw = {},
@@ -260,25 +264,24 @@ QList<DataSetReport> UpdateSession::neededDataSets(const QString &kindCode) cons
     return sets;
 }
 
-bool UpdateSession::recordTrusts(const DataSetReport &set) const
+bool UpdateSession::recordTrusts(const QString &panelNumber, const DataSetReport &set) const
 {
     if (!m_onlyIfNeeded || m_lastRecord.cut())
         return false;
-    return m_lastRecord.dataSets.value(set.key).completeFor(m_ctx.state.gstrPanelNumber, set.draw);
+    return m_lastRecord.dataSets.value(set.key).completeFor(panelNumber, set.draw);
 }
 
-void UpdateSession::noteDataSet(const DataSetReport &set, const QString &write)
+void UpdateSession::noteDataSet(const QString &panelNumber, const DataSetReport &set, const QString &write)
 {
-    m_recordOk = writeDataSetEntry(m_ctx.settings, set.key, {m_ctx.state.gstrPanelNumber, set.draw, write}) &&
-                 m_recordOk;
+    m_recordOk = writeDataSetEntry(m_ctx.settings, set.key, {panelNumber, set.draw, write}) && m_recordOk;
 }
 
-void UpdateSession::runUpdaters(const QString &kindCode, Result &result)
+void UpdateSession::runUpdaters(const PanelIdentity &panel, Result &result)
 {
     result.updatersOk = true;
     // The updaters see the same seams, but their boxes go quiet once the program closes.
     SessionDialogs dialogs(m_ctx.dialogs, m_cancelled);
-    UpdaterContext ctx{m_ctx.state, m_ctx.log, dialogs, m_ctx.dbg, m_ctx.link};
+    const QString kindCode = panel.kindCode();
     const DataTexts &texts = m_requests.texts();
     const QScopedValueRollback<bool> inDataSet(m_inDataSet, true);
     bool lottoShown = false;
@@ -286,12 +289,14 @@ void UpdateSession::runUpdaters(const QString &kindCode, Result &result)
     for (DataSetReport &set : result.dataSets) {
         if (m_cancelled || m_stopRequested)
             break; // closeLog names what was not started
-        const SameDraw same = recordTrusts(set) ? SameDraw::Skip : SameDraw::Rewrite;
+        const SameDraw same = recordTrusts(panel.panelNumber, set) ? SameDraw::Skip : SameDraw::Rewrite;
         UpdateResult outcome;
         // A write cut here, even by the end of the process, reads as cut next time.
-        noteDataSet(set, QStringLiteral("in corso"));
+        noteDataSet(panel.panelNumber, set, QStringLiteral("in corso"));
         qCDebug(lcSession).noquote() << set.key << "started:" << set.draw
                                      << (same == SameDraw::Skip ? "(kept if shown)" : "(rewrite)");
+        // The debug window's switches as they are when this data set starts.
+        UpdaterContext ctx{panel, m_ctx.state.debugFlags(), m_ctx.log, dialogs, m_ctx.dbg, m_ctx.link};
         if (set.key == QLatin1String("Estr")) {
             outcome = UpdateEstr(ctx, texts.estr, same);
             lottoShown = outcome == UpdateOutcome::AlreadyShown;
@@ -338,7 +343,8 @@ void UpdateSession::runUpdaters(const QString &kindCode, Result &result)
         qCDebug(lcSession).noquote().nospace()
             << set.key << ' ' << outcomeName(outcome.outcome)
             << (set.reason.isEmpty() ? QString() : QStringLiteral(": ") + set.reason);
-        noteDataSet(set, panelHoldsIt ? QStringLiteral("completa") : QStringLiteral("incompleta"));
+        noteDataSet(panel.panelNumber, set,
+                    panelHoldsIt ? QStringLiteral("completa") : QStringLiteral("incompleta"));
         m_ctx.status.stepDone();
     }
 }

@@ -23,7 +23,8 @@ public:
 
     UpdateSession(QuibContext &ctx, Discovery &discovery, DataRequests &requests);
 
-    Result RunUpdateSession();
+    // Starts from the panel as the last session left it (or as the settings remember it).
+    Result RunUpdateSession(const PanelIdentity &last = {});
     bool isRunning() const { return m_running; }
 
     // Where the first 160 characters of the message go (the main window's lblMsg).
@@ -47,16 +48,16 @@ public:
     bool stopRequested() const { return m_stopRequested; }
 
 private:
-    Result run();
-    void runUpdaters(const QString &kindCode, Result &result);
+    Result run(PanelIdentity &panel);
+    void runUpdaters(const PanelIdentity &panel, Result &result);
     // Ends the progress log: the closing line, then the verdict when a data set is missing.
     void closeLog(const QString &closingLine, Result &result);
     // The data sets the kind needs, in the order they go out.
-    QList<DataSetReport> neededDataSets(const QString &kindCode) const;
+    QList<DataSetReport> neededDataSets(const PanelIdentity &panel) const;
     // --if-needed may leave this data set alone only if its last write to this panel, of
     // this very draw, was complete.
-    bool recordTrusts(const DataSetReport &set) const;
-    void noteDataSet(const DataSetReport &set, const QString &write);
+    bool recordTrusts(const QString &panelNumber, const DataSetReport &set) const;
+    void noteDataSet(const QString &panelNumber, const DataSetReport &set, const QString &write);
     QString accessProblemLine() const;
 
     // Passes boxes on unless the session was cancelled (the window may be gone).

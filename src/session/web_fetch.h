@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/banner_view.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QList>
@@ -28,7 +30,7 @@ public:
     static constexpr int DefaultDeadlineMs = 60000;
     static constexpr int MaxRedirects = 5;
     static constexpr qint64 TextLimit = 1024 * 1024;
-    static constexpr qint64 PictureLimit = 2 * 1024 * 1024;
+    static constexpr qint64 PictureLimit = BannerPictureLimit;
 
     // The codes of failures that are ours rather than Qt's or the server's.
     enum OwnFailure {

@@ -1,8 +1,8 @@
 #include "shell/frm_help.h"
 
-#include "shell/widgets/plain_text_box.h"
-#include "shell/widgets/shortcut_button.h"
-#include "shell/widgets/window_position.h"
+#include "widgets/plain_text_box.h"
+#include "widgets/shortcut_button.h"
+#include "widgets/window_position.h"
 
 #include <QAccessibleWidget>
 #include <QFontDatabase>

@@ -1,17 +1,17 @@
 #include "shell/main_window.h"
 
+#include "core/panel_identity.h"
 #include "core/program_state.h"
 #include "core/settings_store.h"
 #include "debug/debug_window_access.h"
 #include "debug/frm_vars.h"
 #include "panel_link/port_mapping.h"
-#include "session/web_fetch.h"
 #include "shell/banner_link.h"
 #include "shell/frm_help.h"
 #include "shell/list_ports_command.h"
 #include "shell/regular_file.h"
-#include "shell/widgets/plain_text_box.h"
-#include "shell/widgets/shortcut_button.h"
+#include "widgets/plain_text_box.h"
+#include "widgets/shortcut_button.h"
 
 #include <QAbstractItemView>
 #include <QBuffer>
@@ -113,9 +113,9 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption, Q
 }
 } // namespace
 
-MainWindow::MainWindow(ProgramState &state, SettingsStore &settings, DebugWindowAccess &debugWindow,
-                       QWidget *parent)
-    : QMainWindow(parent), m_state(state), m_settings(settings), m_debugWindow(debugWindow),
+MainWindow::MainWindow(ProgramState &state, PanelIdentity &panel, SettingsStore &settings,
+                       DebugWindowAccess &debugWindow, QWidget *parent)
+    : QMainWindow(parent), m_state(state), m_panel(panel), m_settings(settings), m_debugWindow(debugWindow),
       m_position(SettingsKeys::MainLeft, SettingsKeys::MainTop), m_statusPanel(m_statusPanels)
 {
     setObjectName(QStringLiteral("frmMain"));
@@ -303,7 +303,7 @@ void MainWindow::Form_Load()
         cmbCOM->addItem(QString::number(port));
     // The scan writes "AddrPanel" only when a panel answers; "COMport" then holds its port.
     if (m_settings.contains(SettingsKeys::AddrPanel))
-        m_panelFoundPort = m_state.gbytComPort;
+        m_panelFoundPort = m_panel.port;
     showPortInChooser();
     txtStat->setText(invitation);
     imgBanner->setVisible(true);
@@ -331,7 +331,7 @@ void MainWindow::Form_Unload()
 
     if (!isMinimized()) {
         m_position.save(*this, m_settings);
-        m_settings.setValue(SettingsKeys::COMport, QString::number(m_state.gbytComPort));
+        m_settings.setValue(SettingsKeys::COMport, QString::number(m_panel.port));
         m_settings.sync();
     }
     if (m_closeHandler)
@@ -440,7 +440,7 @@ void MainWindow::cmbCOM_Click(int index)
     const int port = cmbCOM->itemText(index).toInt();
     if (m_running || port < 1 || port > 255)
         return;
-    m_state.gbytComPort = quint8(port);
+    m_panel.port = quint8(port);
     cmbCOM->setVisible(false);
     showComPanel();
 }
@@ -472,7 +472,7 @@ void MainWindow::sbStatusBar_PanelDblClick(const QString &key)
 
 void MainWindow::notePanelFound()
 {
-    m_panelFoundPort = m_state.gbytComPort;
+    m_panelFoundPort = m_panel.port;
 }
 
 void MainWindow::describePortsInChooser()
@@ -504,13 +504,12 @@ void MainWindow::ShowPortList()
 
 void MainWindow::showComPanel()
 {
-    setPanelText(comKey,
-                 QStringLiteral(" COM:") + QString::number(m_state.gbytComPort) + QStringLiteral(" "));
+    setPanelText(comKey, QStringLiteral(" COM:") + QString::number(m_panel.port) + QStringLiteral(" "));
 }
 
 void MainWindow::showPortInChooser()
 {
-    const int port = m_state.gbytComPort;
+    const int port = m_panel.port;
     if (port >= 1 && port <= cmbCOM->count()) {
         cmbCOM->setCurrentIndex(port - 1);
     } else {
@@ -650,7 +649,7 @@ bool MainWindow::loadBannerPicture(const QString &path)
 {
     // Read through the one bounded, non-blocking reader of the data folder: a FIFO there must
     // not stop the window from ever appearing.
-    const std::optional<QByteArray> bytes = readRegularFile(path, WebFetch::PictureLimit);
+    const std::optional<QByteArray> bytes = readRegularFile(path, BannerPictureLimit);
     if (!bytes)
         return false;
     QBuffer buffer;

@@ -3,7 +3,7 @@
 #include "core/banner_view.h"
 #include "core/progress_log.h"
 #include "core/status_bar.h"
-#include "shell/widgets/window_position.h"
+#include "widgets/window_position.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -22,6 +22,7 @@ class QPushButton;
 class QImage;
 class QStatusBar;
 class SettingsStore;
+struct PanelIdentity;
 struct ProgramState;
 
 // A banner picture for a place of box (in layout units) on a screen of the given pixel
@@ -35,8 +36,8 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    MainWindow(ProgramState &state, SettingsStore &settings, DebugWindowAccess &debugWindow,
-               QWidget *parent = nullptr);
+    MainWindow(ProgramState &state, PanelIdentity &panel, SettingsStore &settings,
+               DebugWindowAccess &debugWindow, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // Timer2 and the "stat" panel.
@@ -133,6 +134,7 @@ private:
     void describePortsInChooser();
 
     ProgramState &m_state;
+    PanelIdentity &m_panel; // the port chooser moves its port between sessions
     SettingsStore &m_settings;
     DebugWindowAccess &m_debugWindow;
     WindowPosition m_position;

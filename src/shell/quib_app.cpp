@@ -10,7 +10,7 @@
 #include <QIcon>
 #include <QLabel>
 
-QuibApp::QuibApp() : m_debugWindow(m_state, m_settings) {}
+QuibApp::QuibApp() : m_debugWindow(m_state, m_panel, m_settings) {}
 
 QuibApp::~QuibApp()
 {
@@ -19,8 +19,9 @@ QuibApp::~QuibApp()
 
 void QuibApp::StartUp()
 {
-    loadProgramState(m_state, m_settings);
-    m_mainWindow = std::make_unique<MainWindow>(m_state, m_settings, m_debugWindow);
+    loadProgramState(m_state);
+    m_panel = rememberedPanel(m_settings);
+    m_mainWindow = std::make_unique<MainWindow>(m_state, m_panel, m_settings, m_debugWindow);
     MainWindow &window = *m_mainWindow;
     m_dialogs.setParentWindow(&window);
     if (!window.logo().isNull())
@@ -34,7 +35,9 @@ void QuibApp::StartUp()
         window.progressLog().append(line);
     m_session->session.setMessageLabel([&window](const QString &text) { window.setMessageCaption(text); });
     window.setUpdateRunner([this, &window] {
-        if (m_session->session.RunUpdateSession().panelFound)
+        const SessionResult result = m_session->session.RunUpdateSession(m_panel);
+        m_panel = result.panel;
+        if (result.panelFound)
             window.notePanelFound();
     });
     // Closing in the middle of a session lets the data set going out finish; closing again

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/panel_identity.h"
 #include "core/program_state.h"
 #include "core/settings_store.h"
 #include "debug/debug_window_access.h"
@@ -11,8 +12,9 @@
 class MainWindow;
 class SessionParts;
 
-// The composition root of the windowed program: owns the program-wide state, the settings,
-// the dialogs, the debug window's accessor and the main window. Needs a QApplication.
+// The composition root of the windowed program: owns the program-wide state, the panel as
+// the last session left it, the settings, the dialogs, the debug window's accessor and the
+// main window. Needs a QApplication.
 class QuibApp
 {
 public:
@@ -23,6 +25,8 @@ public:
     void StartUp();
 
     ProgramState &state() { return m_state; }
+    // The panel the next session starts from; the port chooser moves its port.
+    PanelIdentity &panel() { return m_panel; }
     SettingsStore &settings() { return m_settings; }
     DebugWindowAccess &debugWindow() { return m_debugWindow; }
     IDebugTexts &debugTexts() { return m_debugWindow; }
@@ -32,6 +36,7 @@ public:
 
 private:
     ProgramState m_state;
+    PanelIdentity m_panel;
     SettingsStore m_settings;
     GuiDialogs m_dialogs;
     DebugWindowAccess m_debugWindow;

@@ -1,9 +1,10 @@
 #include "shell/start_up.h"
 
+#include "core/panel_identity.h"
 #include "core/program_state.h"
 #include "core/settings_store.h"
 #include "shell/special_folder.h"
-#include "shell/widgets/window_position.h"
+#include "widgets/window_position.h"
 
 #include <QDir>
 
@@ -13,15 +14,21 @@ quint8 comPortFromSetting(const QString &stored)
     return port && *port >= 1 && *port <= 255 ? quint8(*port) : defaultComPort;
 }
 
-void loadProgramState(ProgramState &state, const SettingsStore &settings)
+void loadProgramState(ProgramState &state)
 {
     state.gstrVersion = ProgramState::versionText();
-    state.gbytComPort = comPortFromSetting(settings.value(SettingsKeys::COMport));
-    state.gstrAddrPanel = settings.value(SettingsKeys::AddrPanel);
     state.gblnDebugMode = false;
     state.writeToPanel = true;
     state.gstrBannerURL.clear();
     const QString folder = dataFolderPath();
     ensureDataFolder(folder);
     state.gstrBannerPath = folder + QDir::separator() + QStringLiteral("banner.jpg");
+}
+
+PanelIdentity rememberedPanel(const SettingsStore &settings)
+{
+    PanelIdentity panel;
+    panel.port = comPortFromSetting(settings.value(SettingsKeys::COMport));
+    panel.addressLetter = settings.value(SettingsKeys::AddrPanel);
+    return panel;
 }

@@ -45,7 +45,8 @@ int runUpdateCommand(const UpdateCommandOptions &options)
 {
     ProgramState state;
     SettingsStore settings;
-    loadProgramState(state, settings);
+    loadProgramState(state);
+    const PanelIdentity remembered = rememberedPanel(settings);
 
     ConsoleProgressLog log;
     ConsoleDialogs dialogs;
@@ -83,11 +84,11 @@ int runUpdateCommand(const UpdateCommandOptions &options)
 
     if (partsHook())
         partsHook()(parts);
-    const UpdateSession::Result result = parts.session.RunUpdateSession();
+    const UpdateSession::Result result = parts.session.RunUpdateSession(remembered);
 
     // As closing the main window would: the next run's quick check starts where the panel was.
     parts.link.ClosePort();
-    settings.setValue(SettingsKeys::COMport, QString::number(state.gbytComPort));
+    settings.setValue(SettingsKeys::COMport, QString::number(result.panel.port));
     settings.sync();
     const bool settingsWritten = result.recordWritten && settings.raw().status() == QSettings::NoError;
     if (!settingsWritten)

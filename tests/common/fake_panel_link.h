@@ -19,6 +19,7 @@ public:
         int timeoutMs;
     };
 
+    void setPort(int to) override { port = to; }
     bool OpenPort() override
     {
         ++opens;
@@ -69,6 +70,7 @@ public:
         return list;
     }
 
+    int port = 5; // the port the next open would open
     bool openSucceeds = true;
     bool open = false;
     int opens = 0;

@@ -7,6 +7,7 @@
 #include "content/updaters.h"
 #include "core/banner_view.h"
 #include "core/debug_texts.h"
+#include "core/panel_identity.h"
 #include "core/panel_link_api.h"
 #include "core/program_state.h"
 #include "core/progress_log.h"
@@ -76,9 +77,9 @@ struct TestSeams
             settings.raw().clear();
         state.gstrVersion = ProgramState::versionText();
         if (start.samplePanel) {
-            state.gstrAddrPanel = QStringLiteral("L");
-            state.gstrPanelNumber = QStringLiteral("0588000204");
-            state.gstrSupeVersion = QStringLiteral("2016000001");
+            panel.addressLetter = QStringLiteral("L");
+            panel.panelNumber = QStringLiteral("0588000204");
+            panel.supeVersion = QStringLiteral("2016000001");
         }
     }
 
@@ -87,9 +88,13 @@ struct TestSeams
     {
         return {state, log, status, dbg, dialogs, settings, link, banner};
     }
-    UpdaterContext updaterContext(IPanelLink &link) { return {state, log, dialogs, dbg, link}; }
+    UpdaterContext updaterContext(IPanelLink &link)
+    {
+        return {panel, state.debugFlags(), log, dialogs, dbg, link};
+    }
 
     ProgramState state;
+    PanelIdentity panel; // where a discovery or a session starts
     MemoryProgressLog log;
     RecordingStatusBar bar;
     StatusPanel status{bar};

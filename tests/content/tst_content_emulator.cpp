@@ -13,12 +13,13 @@ const QString crlf = QStringLiteral("\r\n");
 // One program run wired to an emulated panel on COM3.
 struct Session : TestSeams
 {
-    PanelLink link{state, dbg, status, dialogs, settings};
+    PanelLink link{dbg, status, dialogs, settings};
     UpdaterContext ctx = updaterContext(link);
 
     explicit Session(const EmulatorFixture &panel) : TestSeams({.samplePanel = true})
     {
-        state.gbytComPort = 3;
+        ctx.panel.port = 3;
+        link.setPort(3);
         settings.raw().setValue(QStringLiteral("Ports/COM3"), panel.slavePath());
     }
     ~Session() { settings.raw().remove(QStringLiteral("Ports/COM3")); }

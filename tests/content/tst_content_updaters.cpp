@@ -225,7 +225,7 @@ void TestContentUpdaters::estrHistoryByKind()
     QFETCH(QString, endRow);
 
     Fixture f;
-    f.state.gstrPanelNumber = kind + "00000001";
+    f.ctx.panel.panelNumber = kind + "00000001";
     f.dbg.setText(DebugBox::rtfEstr, estrText("124", "2016/12/13"));
     // History replies are not looked at: a refusal there changes nothing.
     f.answer({{"SLRDE", "P1231312OK"}, {"SLWNE", "ERROR"}, {"SLWZE", ""}});
@@ -254,7 +254,7 @@ void TestContentUpdaters::estrRefusedRow()
     QFETCH(QString, reply);
 
     Fixture f;
-    f.state.gstrPanelNumber = "0100000001";
+    f.ctx.panel.panelNumber = "0100000001";
     const QStringList rows = estrRows("SLWD 000 31 12 E", "SLWME");
     f.answer({{"SLRDE", "P0003112OK"}, {rows[row], reply}});
     QCOMPARE(UpdateEstr(f.ctx, f.dbg.text(DebugBox::rtfEstr)), UpdateOutcome::Failed);
@@ -325,8 +325,8 @@ void TestContentUpdaters::estrDateRefused()
 void TestContentUpdaters::estrListing()
 {
     Fixture f;
-    f.state.gblnDebugMode = true;
-    f.state.writeToPanel = false;
+    f.ctx.debug.debugMode = true;
+    f.ctx.debug.writeToPanel = false;
     // The listing shows rows as built, even a refused and a missing one.
     f.dbg.setText(
         DebugBox::rtfEstr,
@@ -342,8 +342,8 @@ void TestContentUpdaters::estrListing()
     QCOMPARE(f.dialogs.messages, QStringList{"ERRORE: dati insufficienti sulla ruota n.01!"});
 
     Fixture h;
-    h.state.gblnDebugMode = true;
-    h.state.writeToPanel = false;
+    h.ctx.debug.debugMode = true;
+    h.ctx.debug.writeToPanel = false;
     QCOMPARE(UpdateEstr(h.ctx, h.dbg.text(DebugBox::rtfEstr)), UpdateOutcome::Listed);
     QCOMPARE(h.log.text(), "(scrivo qui anziché sul pannello)" + crlf +
                                estrRows("SLWD 000 31 12 E", "SLWME").join(crlf) + crlf);
@@ -351,7 +351,7 @@ void TestContentUpdaters::estrListing()
 
     // Debug mode alone still writes to the panel.
     Fixture g;
-    g.state.gblnDebugMode = true;
+    g.ctx.debug.debugMode = true;
     g.answer({{"SLRDE", "P0003112OK"}});
     QCOMPARE(UpdateEstr(g.ctx, g.dbg.text(DebugBox::rtfEstr)), UpdateOutcome::Written);
     QCOMPARE(g.link.sent.size(), 1 + 13); // the panel shows draw 000, the same as "00"
@@ -413,9 +413,9 @@ void TestContentUpdaters::ritaIncompleteTable()
 void TestContentUpdaters::ritaListing()
 {
     Fixture f;
-    f.state.gblnDebugMode = true;
-    f.state.writeToPanel = false;
-    f.state.gstrAddrPanel = "J";
+    f.ctx.debug.debugMode = true;
+    f.ctx.debug.writeToPanel = false;
+    f.ctx.panel.addressLetter = "J";
     f.dbg.setText(DebugBox::rtfRita, "Roma:8,108,8,108,8,108");
     QCOMPARE(UpdateRita(f.ctx, f.dbg.text(DebugBox::rtfRita)), UpdateOutcome::Listed);
     QStringList rows(12);
@@ -479,7 +479,7 @@ void TestContentUpdaters::supeDrawComparison()
     QFETCH(QString, panelLine);
 
     Fixture f;
-    f.state.gstrAddrPanel = "J";
+    f.ctx.panel.addressLetter = "J";
     f.dbg.setText(DebugBox::rtfSupe, QString(DebugDefaults::supeText())
                                          .replace("Concorso:00", "Concorso:" + draw)
                                          .replace("Mese:12", "Mese:" + month));
@@ -513,8 +513,8 @@ void TestContentUpdaters::supeDrawComparison()
 void TestContentUpdaters::supeOldFirmwareWithoutLetter()
 {
     Fixture f;
-    f.state.gstrAddrPanel.clear();
-    f.state.gstrSupeVersion.clear();
+    f.ctx.panel.addressLetter.clear();
+    f.ctx.panel.supeVersion.clear();
     f.answer({{"SJR01E", "0003112OK"}});
     QCOMPARE(UpdateSupe(f.ctx, f.dbg.text(DebugBox::rtfSupe), "40"), UpdateOutcome::Written);
     const QString body = "0003112\r\n11 22 33 44 55 66 77\r\n06655544433\r\n00005144433\r\n00005544433\r\n"
@@ -565,8 +565,8 @@ void TestContentUpdaters::supeRefused()
 void TestContentUpdaters::supeListing()
 {
     Fixture f;
-    f.state.gblnDebugMode = true;
-    f.state.writeToPanel = false;
+    f.ctx.debug.debugMode = true;
+    f.ctx.debug.writeToPanel = false;
     QCOMPARE(UpdateSupe(f.ctx, f.dbg.text(DebugBox::rtfSupe), "05"), UpdateOutcome::Listed);
     QCOMPARE(f.log.text(), "(scrivo qui anziché sul pannello)" + crlf + supeBody2016 + crlf + "SJWME" + crlf);
     QCOMPARE(f.link.opens, 0);

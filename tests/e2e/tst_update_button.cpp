@@ -10,7 +10,7 @@
 #include "session/session_parts.h"
 #include "shell/main_window.h"
 #include "shell/quib_app.h"
-#include "shell/widgets/plain_text_box.h"
+#include "widgets/plain_text_box.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -423,6 +423,8 @@ void TestUpdateButton::theKeyAfterAnUpdateStartsTheNext()
     QVERIFY(looks > looksBefore); // a second session ran
     QCOMPARE(onEsci, 0);
     QCOMPARE(panel.transcriptLines().count(QStringLiteral("SLPE")), 2);
+    // The window kept what the first session found: the versions are not read again.
+    QCOMPARE(panel.transcriptLines().count(QStringLiteral("SLVE")), 1);
     QVERIFY2(window.progressLog().text().endsWith(QStringLiteral("Fine aggiornamento pannello.\r\n")),
              qPrintable(window.progressLog().text()));
     QCOMPARE(QApplication::focusWidget(), btnDownload);
@@ -472,7 +474,7 @@ void TestUpdateButton::windowsUsedMidSessionChangeNothingItSends()
     QCOMPARE(m_boxes, QStringList());
     QVERIFY2(window.progressLog().text().endsWith(QStringLiteral("Fine aggiornamento pannello.\r\n")),
              qPrintable(window.progressLog().text()));
-    QCOMPARE(quib.state().gbytComPort, quint8(3));
+    QCOMPARE(quib.panel().port, quint8(3));
     QVERIFY(control<QComboBox>(window, "cmbCOM")->isEnabled());
 }
 

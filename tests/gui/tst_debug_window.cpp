@@ -1,12 +1,13 @@
 #include "crlf_lines.h"
 #include "gui_test_support.h"
 
+#include "core/panel_identity.h"
 #include "core/program_state.h"
 #include "core/settings_store.h"
 #include "debug/debug_window_access.h"
 #include "debug/frm_vars.h"
-#include "shell/widgets/plain_text_box.h"
-#include "shell/widgets/window_position.h"
+#include "widgets/plain_text_box.h"
+#include "widgets/window_position.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -28,6 +29,7 @@ class TestDebugWindow : public QObject
     Q_OBJECT
     TestSettings m_settings;
     std::unique_ptr<ProgramState> m_state;
+    std::unique_ptr<PanelIdentity> m_panel;
     std::unique_ptr<SettingsStore> m_store;
     std::unique_ptr<DebugWindowAccess> m_access;
 
@@ -46,14 +48,16 @@ private slots:
     {
         TestSettings::clear();
         m_state = std::make_unique<ProgramState>();
+        m_panel = std::make_unique<PanelIdentity>();
         m_store = std::make_unique<SettingsStore>();
-        m_access = std::make_unique<DebugWindowAccess>(*m_state, *m_store);
+        m_access = std::make_unique<DebugWindowAccess>(*m_state, *m_panel, *m_store);
     }
     void cleanup()
     {
         m_access.reset();
         m_store.reset();
         m_state.reset();
+        m_panel.reset();
         QTest::qWait(0);
     }
 
@@ -172,11 +176,11 @@ private slots:
         QFETCH(QString, letter);
         QFETCH(int, port);
         QFETCH(QString, caption);
-        m_state->gstrAddrPanel = letter;
-        m_state->gbytComPort = quint8(port);
+        m_panel->addressLetter = letter;
+        m_panel->port = quint8(port);
         QCOMPARE(child<QLabel>("lblGstrAddrPanel")->text(), caption);
         // Not updated afterwards.
-        m_state->gbytComPort = 9;
+        m_panel->port = 9;
         QCOMPARE(child<QLabel>("lblGstrAddrPanel")->text(), caption);
         // And the caption can be read: the layout gives the label room for it.
         window().show();
@@ -325,7 +329,7 @@ private slots:
         TestSettings::setValue(SettingsKeys::VarsLeft, QStringLiteral("wide"));
         TestSettings::setValue(SettingsKeys::VarsTop, QStringLiteral("2880"));
         m_store = std::make_unique<SettingsStore>();
-        m_access = std::make_unique<DebugWindowAccess>(*m_state, *m_store);
+        m_access = std::make_unique<DebugWindowAccess>(*m_state, *m_panel, *m_store);
         QCOMPARE(window().pos(), pixels(1000, 2880));
     }
 };

@@ -1,7 +1,7 @@
 #include "gui_test_support.h"
 
 #include "shell/frm_help.h"
-#include "shell/widgets/plain_text_box.h"
+#include "widgets/plain_text_box.h"
 
 #include <QAccessible>
 #include <QFontDatabase>

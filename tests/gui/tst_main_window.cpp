@@ -8,9 +8,9 @@
 #include "shell/main_window.h"
 #include "shell/quib_app.h"
 #include "shell/special_folder.h"
-#include "shell/widgets/plain_text_box.h"
-#include "shell/widgets/shortcut_button.h"
-#include "shell/widgets/window_position.h"
+#include "widgets/plain_text_box.h"
+#include "widgets/shortcut_button.h"
+#include "widgets/window_position.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -161,7 +161,7 @@ private slots:
     {
         MainWindow &w = start();
         QCOMPARE(w.windowTitle(), QStringLiteral("Quib"));
-        QCOMPARE(int(m_app->state().gbytComPort), 5);
+        QCOMPARE(int(m_app->panel().port), 5);
         QCOMPARE(child<QLabel>("COM")->text(), QStringLiteral(" COM:5 "));
         QCOMPARE(w.statusPanels().panelText(QStringLiteral("COM")), QStringLiteral(" COM:5 "));
         QCOMPARE(child<QLabel>("stat")->text(), QString());
@@ -223,7 +223,7 @@ private slots:
         choosePort(QStringLiteral("12"));
         QTRY_VERIFY(!cmbCOM->isVisible());
         QCOMPARE(com->text(), QStringLiteral(" COM:12 "));
-        QCOMPARE(int(m_app->state().gbytComPort), 12);
+        QCOMPARE(int(m_app->panel().port), 12);
         // Saved only when the window closes.
         QVERIFY(!TestSettings::contains(SettingsKeys::COMport));
 
@@ -235,7 +235,7 @@ private slots:
 
         m_app.reset();
         MainWindow &again = start();
-        QCOMPARE(int(m_app->state().gbytComPort), 12);
+        QCOMPARE(int(m_app->panel().port), 12);
         QCOMPARE(child<QLabel>("COM")->text(), QStringLiteral(" COM:12 "));
         QCOMPARE(child<QComboBox>("cmbCOM")->currentText(), QStringLiteral("12"));
         QCOMPARE(again.pos(), pixelsFromTwips(2880, 1440));
@@ -248,7 +248,7 @@ private slots:
         TestSettings::setValue(SettingsKeys::MainTop, QStringLiteral("3000"));
         MainWindow &w = start();
         w.cmbCOM_Click(child<QComboBox>("cmbCOM")->findText(QStringLiteral("9")));
-        QCOMPARE(int(m_app->state().gbytComPort), 9);
+        QCOMPARE(int(m_app->panel().port), 9);
         w.move(10, 10);
         bool handlerCalled = false;
         w.setCloseHandler([&] { handlerCalled = true; });
@@ -516,7 +516,7 @@ private slots:
         QFETCH(bool, byButton);
         QFETCH(int, closes);
         MainWindow &w = start();
-        m_app->state().gbytComPort = 9;
+        m_app->panel().port = 9;
         int stops = 0;
         int closeHandlerRuns = 0;
         bool visibleAtRunnerEnd = false;
@@ -716,7 +716,7 @@ private slots:
         QTest::keyClick(cmbCOM->view(), Qt::Key_Down);
         QTest::keyClick(cmbCOM->view(), Qt::Key_Down);
         QTest::keyClick(cmbCOM->view(), Qt::Key_Return);
-        QCOMPARE(m_app->state().gbytComPort, quint8(7));
+        QCOMPARE(m_app->panel().port, quint8(7));
         QVERIFY(!cmbCOM->isVisible());
         QCOMPARE(child<QLabel>("COM")->text(), QStringLiteral(" COM:7 "));
     }

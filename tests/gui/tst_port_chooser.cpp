@@ -109,7 +109,7 @@ private slots:
         // Choosing from the list sets the port as before.
         cmbCOM->view()->setCurrentIndex(cmbCOM->model()->index(2, 0));
         QTest::keyClick(cmbCOM->view(), Qt::Key_Return);
-        QCOMPARE(app->state().gbytComPort, quint8(3));
+        QCOMPARE(app->panel().port, quint8(3));
         QVERIFY(!cmbCOM->isVisible());
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("COM"))->text(), QStringLiteral(" COM:3 "));
         // Still the panel's port of last time, until a session finds it elsewhere.

@@ -1,11 +1,12 @@
 #include "gui_test_support.h"
 
+#include "core/panel_identity.h"
 #include "core/program_state.h"
 #include "core/settings_store.h"
 #include "shell/banner_link.h"
 #include "shell/special_folder.h"
 #include "shell/start_up.h"
-#include "shell/widgets/window_position.h"
+#include "widgets/window_position.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,11 +127,14 @@ private slots:
         state.writeToPanel = false;
         state.gstrBannerURL = QStringLiteral("http://left.over/");
         SettingsStore settings;
-        loadProgramState(state, settings);
+        loadProgramState(state);
+
+        const PanelIdentity panel = rememberedPanel(settings);
 
         QCOMPARE(state.gstrVersion, QStringLiteral("2.3"));
-        QCOMPARE(int(state.gbytComPort), 5);
-        QCOMPARE(state.gstrAddrPanel, QStringLiteral("J"));
+        QCOMPARE(int(panel.port), 5);
+        QCOMPARE(panel.addressLetter, QStringLiteral("J"));
+        QVERIFY(panel.panelNumber.isEmpty());
         QVERIFY(!state.gblnDebugMode);
         QVERIFY(state.writeToPanel);
         QVERIFY(state.gstrBannerURL.isEmpty());

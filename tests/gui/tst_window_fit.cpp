@@ -8,7 +8,7 @@
 #include "debug/frm_vars.h"
 #include "shell/main_window.h"
 #include "shell/quib_app.h"
-#include "shell/widgets/window_position.h"
+#include "widgets/window_position.h"
 
 #include <QLabel>
 #include <QPainter>

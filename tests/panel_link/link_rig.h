@@ -17,14 +17,15 @@ struct LinkRig : TestSeams
     explicit LinkRig(const QString &device, int port = 3) : m_port(port)
     {
         settings.raw().setValue(QStringLiteral("Ports/COM%1").arg(port), device);
-        state.gbytComPort = quint8(port);
+        panel.port = quint8(port);
+        link.setPort(port);
         dbg.setText(DebugBox::rtfCOM, QString()); // as a session starts it
     }
     ~LinkRig() { settings.raw().remove(QStringLiteral("Ports/COM%1").arg(m_port)); }
 
     QString trafficLog() { return dbg.text(DebugBox::rtfCOM); }
 
-    PanelLink link{state, dbg, status, dialogs, settings};
+    PanelLink link{dbg, status, dialogs, settings};
 
 private:
     int m_port;

@@ -90,7 +90,8 @@ private slots:
         LinkRig rig(peer.path());
         OrderDialogs dialogs(rig);
         dialogs.okCancelAnswer = ok;
-        PanelLink link(rig.state, rig.dbg, rig.status, dialogs, rig.settings);
+        PanelLink link(rig.dbg, rig.status, dialogs, rig.settings);
+        link.setPort(rig.panel.port);
         QVERIFY(link.OpenPort());
         link.OnPortEvent(1004);
         QCOMPARE(dialogs.statAtDialog, QStringLiteral("Framing Error"));

@@ -25,10 +25,12 @@ struct Seams : TestSeams
     {
         if (!base.isEmpty())
             settings.setValue(SettingsKeys::ServiceBase, base);
-        state.gstrPanelNumber = QStringLiteral("0588000204");
+        panel.panelNumber = QStringLiteral("0588000204");
     }
     FakePanelLink link;
     QuibContext ctx = context(link);
+    // What the requests send as a session would hand it to them.
+    RequestContext requestContext() { return {ctx, panel.panelNumber}; }
 };
 
 QByteArray sample(const QString &name)
@@ -134,7 +136,7 @@ void TestDataRequests::requestsByKind()
                                              {DebugBox::rtfSupe, s.dbg.text(DebugBox::rtfSupe)},
                                              {DebugBox::txtMsg, s.dbg.text(DebugBox::txtMsg)}};
 
-    DataRequests requests(s.ctx);
+    DataRequests requests(s.requestContext());
     // As each request starts, the reply of the one before must already be in its box.
     QStringList storedEarlier;
     int started = 0;
@@ -192,7 +194,7 @@ void TestDataRequests::localDataMode()
     s.dbg.setText(DebugBox::rtfEstr, QStringLiteral("data:2016/02/13\r\nVenezia:1,2,3,4,5\r\n"));
     s.dbg.setText(DebugBox::txtMsg, QStringLiteral("edited message"));
 
-    DataRequests(s.ctx).RequestDataSets(QStringLiteral("05"));
+    DataRequests(s.requestContext()).RequestDataSets(QStringLiteral("05"));
 
     QCOMPARE(service.logLines().size(), requests);
     if (requests == 0) {
@@ -257,7 +259,7 @@ void TestDataRequests::errorMidway()
     DataServiceFixture service({"--status", "500", "--fault-word", "Rita"});
     QVERIFY2(service.isReady(), qPrintable(service.errorText()));
     Seams s(service.base());
-    DataRequests requests(s.ctx);
+    DataRequests requests(s.requestContext());
     requests.RequestDataSets(kind);
 
     QCOMPARE(s.dbg.text(DebugBox::rtfEstr), QString());
@@ -329,7 +331,7 @@ void TestDataRequests::failureKinds()
         base = service->base();
     }
     Seams s(base);
-    DataRequests requests(s.ctx);
+    DataRequests requests(s.requestContext());
     requests.fetch().setDeadlineMs(1000);
     requests.RequestDataSets(QStringLiteral("02"));
 
@@ -373,7 +375,7 @@ void TestDataRequests::oneDeadlineForAllRequests()
     DataServiceFixture service({"--delay", QString::number(delayMs)});
     QVERIFY2(service.isReady(), qPrintable(service.errorText()));
     Seams s(service.base());
-    DataRequests requests(s.ctx);
+    DataRequests requests(s.requestContext());
     requests.fetch().setDeadlineMs(deadlineMs);
     QElapsedTimer clock;
     clock.start();
@@ -424,7 +426,7 @@ void TestDataRequests::transferStateTexts()
 
     Seams s;
     s.bar.setPanelText(QStringLiteral("stat"), QStringLiteral("before"));
-    DataRequests requests(s.ctx);
+    DataRequests requests(s.requestContext());
     requests.onTransferState(state);
 
     QCOMPARE(s.bar.panelText(QStringLiteral("stat")), text);
@@ -473,9 +475,9 @@ void TestDataRequests::requestAddress()
     DataServiceFixture service;
     QVERIFY2(service.isReady(), qPrintable(service.errorText()));
     Seams s(service.base());
-    s.state.gstrPanelNumber = number;
+    s.panel.panelNumber = number;
     s.state.gstrVersion = version;
-    DataRequests requests(s.ctx);
+    DataRequests requests(s.requestContext());
 
     const QUrl url = requests.requestUrl(QStringLiteral("Estr"));
     QCOMPARE(QString::fromLatin1(url.toEncoded()), service.base() + QStringLiteral("/get1.php?") + query);
@@ -510,7 +512,7 @@ void TestDataRequests::serviceBaseSetting()
     if (setting != QLatin1String("-"))
         s.settings.setValue(SettingsKeys::ServiceBase, setting);
     QCOMPARE(serviceBase(s.settings), base);
-    DataRequests requests(s.ctx);
+    DataRequests requests(s.requestContext());
     QCOMPARE(requests.requestUrl(QStringLiteral("MSG")).toString(),
              base + QStringLiteral("/get1.php?what=MSG&ver=2.3&pwd=0588000204"));
     QCOMPARE(requests.bannerUrl().toString(), base + QStringLiteral("/banner.jpg"));
@@ -523,7 +525,7 @@ void TestDataRequests::messageInWindows1252()
     DataServiceFixture service({"--data", data.path()});
     QVERIFY2(service.isReady(), qPrintable(service.errorText()));
     Seams s(service.base());
-    DataRequests(s.ctx).RequestDataSets(QStringLiteral("07"));
+    DataRequests(s.requestContext()).RequestDataSets(QStringLiteral("07"));
     QCOMPARE(s.dbg.text(DebugBox::txtMsg), QStringLiteral("Novità: più premi, perché sì."));
 }
 
@@ -550,7 +552,7 @@ void TestDataRequests::replyFramingAndBytes()
     DataServiceFixture service(QStringList{"--data", data.path()} + faults);
     QVERIFY2(service.isReady(), qPrintable(service.errorText()));
     Seams s(service.base());
-    DataRequests requests(s.ctx);
+    DataRequests requests(s.requestContext());
     requests.RequestDataSets(QStringLiteral("05"));
 
     QCOMPARE(service.logLines(), (QStringList{requestLine("Estr"), requestLine("Rita"), requestLine("Supe"),
@@ -589,7 +591,7 @@ void TestDataRequests::aReplyClosedBeforeTheRequestIsReadIsAskedOnce()
         }
     });
     Seams s(QStringLiteral("http://127.0.0.1:%1/lotto").arg(server.serverPort()));
-    DataRequests requests(s.ctx);
+    DataRequests requests(s.requestContext());
     // The answer races the request on its way out, so a client that resends does not
     // always: give it ten sessions to show it.
     constexpr int sessions = 10;
@@ -608,10 +610,10 @@ void TestDataRequests::serviceFolderPerPanel()
     DataServiceFixture service({"--data", data.path()});
     QVERIFY2(service.isReady(), qPrintable(service.errorText()));
     Seams s(service.base());
-    DataRequests requests(s.ctx);
+    DataRequests requests(s.requestContext());
 
     for (const QString &number : {QStringLiteral("0300000009"), QStringLiteral("0588000204")}) {
-        s.state.gstrPanelNumber = number;
+        requests.setPanelNumber(number);
         requests.RequestDataSets(QStringLiteral("07"));
         QCOMPARE(s.dbg.text(DebugBox::txtMsg), number == QLatin1String("0300000009")
                                                    ? QStringLiteral("for panel 0300000009")
@@ -625,7 +627,7 @@ void TestDataRequests::cancelAllEndsTheRequests()
     DataServiceFixture service({"--stall", "--fault-word", "Estr"});
     QVERIFY2(service.isReady(), qPrintable(service.errorText()));
     Seams s(service.base());
-    DataRequests requests(s.ctx);
+    DataRequests requests(s.requestContext());
     QTimer::singleShot(300, &requests, [&requests] { requests.cancelAll(); });
 
     requests.RequestDataSets(QStringLiteral("05"));
@@ -644,7 +646,7 @@ void TestDataRequests::bannerShownWithLink()
     QTemporaryDir home;
     Seams s(service.base());
     s.state.gstrBannerPath = home.filePath(QStringLiteral("data/Quib/banner.jpg")); // folder not there yet
-    DataRequests requests(s.ctx);
+    DataRequests requests(s.requestContext());
 
     requests.ShowBanner();
 
@@ -676,7 +678,7 @@ void TestDataRequests::bannerNeverWritesThroughAPlantedLink()
     Seams s(service.base());
     s.state.gstrBannerPath = home.filePath(QStringLiteral("banner.jpg"));
 
-    DataRequests(s.ctx).ShowBanner();
+    DataRequests(s.requestContext()).ShowBanner();
 
     QCOMPARE(s.banner.picture.size(), QSize(468, 60));
     QFile victim(home.filePath(QStringLiteral("victim.txt")));
@@ -698,7 +700,7 @@ void TestDataRequests::bannerThatIsNoPicture()
     old.fill(Qt::red);
     s.banner.picture = old;
 
-    DataRequests(s.ctx).ShowBanner();
+    DataRequests(s.requestContext()).ShowBanner();
 
     QCOMPARE(s.banner.loadedPaths.size(), 1);
     QCOMPARE(s.banner.picture, old);
@@ -726,7 +728,7 @@ void TestDataRequests::bannerDownloadFailure()
     Seams s(service.base());
     s.state.gstrBannerPath = home.filePath(QStringLiteral("banner.jpg"));
     s.state.gstrBannerURL = QStringLiteral("https://before.example.com/");
-    DataRequests requests(s.ctx);
+    DataRequests requests(s.requestContext());
     requests.fetch().setDeadlineMs(500);
 
     requests.ShowBanner();
@@ -749,7 +751,7 @@ void TestDataRequests::bannerWithoutLink()
     Seams s(service.base());
     s.state.gstrBannerURL = QStringLiteral("https://before.example.com/");
 
-    DataRequests(s.ctx).ShowBanner();
+    DataRequests(s.requestContext()).ShowBanner();
 
     QCOMPARE(s.banner.shown, 1);
     QCOMPARE(s.banner.picture.size(), QSize(468, 60));
@@ -766,13 +768,13 @@ void TestDataRequests::aSessionsBannerHasWhatTheRequestsLeft()
     QVERIFY2(service.isReady(), qPrintable(service.errorText()));
     QTemporaryDir home;
     Seams s(service.base());
-    s.state.gstrAddrPanel = QStringLiteral("L");
+    s.panel.addressLetter = QStringLiteral("L");
     s.state.gstrBannerPath = home.filePath(QStringLiteral("banner.jpg"));
     s.link.replyFor = [](const QString &command) {
         return command == QLatin1String("SLPE") ? QStringLiteral("P0700000001OK")
                                                 : QStringLiteral("V2016000001OK");
     };
-    DataRequests requests(s.ctx);
+    DataRequests requests(s.requestContext());
     const int budgetMs = 4000;
     requests.fetch().setDeadlineMs(budgetMs);
     Discovery discovery(s.ctx);
@@ -783,7 +785,7 @@ void TestDataRequests::aSessionsBannerHasWhatTheRequestsLeft()
             web.start();
     });
 
-    QVERIFY(session.RunUpdateSession().panelFound);
+    QVERIFY(session.RunUpdateSession(s.panel).panelFound);
     const qint64 webMs = web.elapsed();
 
     // The message took 3 s of the 4; the picture, 3 s more had it a budget of its own, got the rest.
@@ -803,7 +805,7 @@ void TestDataRequests::aSessionsTimeAtThePanelIsNotTakenFromTheBanner()
     QVERIFY2(service.isReady(), qPrintable(service.errorText()));
     QTemporaryDir home;
     Seams s(service.base());
-    s.state.gstrAddrPanel = QStringLiteral("L");
+    s.panel.addressLetter = QStringLiteral("L");
     s.state.gstrBannerPath = home.filePath(QStringLiteral("banner.jpg"));
     const int budgetMs = 2000;
     bool busy = false;
@@ -818,12 +820,12 @@ void TestDataRequests::aSessionsTimeAtThePanelIsNotTakenFromTheBanner()
         }
         return QStringLiteral("OK");
     };
-    DataRequests requests(s.ctx);
+    DataRequests requests(s.requestContext());
     requests.fetch().setDeadlineMs(budgetMs);
     Discovery discovery(s.ctx);
     UpdateSession session(s.ctx, discovery, requests);
 
-    QVERIFY(session.RunUpdateSession().dataValid);
+    QVERIFY(session.RunUpdateSession(s.panel).dataValid);
 
     QVERIFY(busy);
     QCOMPARE(service.logLines(),

@@ -108,21 +108,21 @@ void TestDiscovery::simulatorPresets()
         QVERIFY(DebugDefaults::replyBoxFor(it.key(), &box));
         s.dbg.setText(box, it.value());
     }
-    s.state.gbytComPort = 5;
+    s.panel.port = 5;
 
     Discovery discovery(s.ctx);
-    discovery.FindPanel();
-    discovery.CompletePanelIdentity();
+    s.panel = discovery.FindPanel(s.panel);
+    s.panel = discovery.CompletePanelIdentity(s.panel);
 
     QCOMPARE(s.dbg.asked, asked);
     QCOMPARE(s.link.opens, 0); // nothing went out on the line
     QVERIFY(s.link.sent.isEmpty());
-    QCOMPARE(s.state.gbytComPort, quint8(1));
-    QCOMPARE(s.state.gstrAddrPanel, letter);
-    QCOMPARE(s.state.gstrPanelNumber, number);
-    QCOMPARE(s.state.gstrRunKind, number.left(2));
-    QCOMPARE(s.state.gstrLottoVersion, lottoVersion);
-    QCOMPARE(s.state.gstrSupeVersion, supeVersion);
+    QCOMPARE(s.panel.port, quint8(1));
+    QCOMPARE(s.panel.addressLetter, letter);
+    QCOMPARE(s.panel.panelNumber, number);
+    QCOMPARE(s.panel.runKind, number.left(2));
+    QCOMPARE(s.panel.lottoVersion, lottoVersion);
+    QCOMPARE(s.panel.supeVersion, supeVersion);
     QVERIFY(s.settings.contains(SettingsKeys::AddrPanel));
     QCOMPARE(s.settings.value(SettingsKeys::AddrPanel, QStringLiteral("unset")), letter);
     QCOMPARE(s.bar.panelText(QStringLiteral("COM")), QStringLiteral(" COM:1 "));
@@ -174,18 +174,18 @@ void TestDiscovery::quickCheck()
     QFETCH(QString, number);
 
     Seams s;
-    s.state.gstrAddrPanel = letter;
-    s.state.gstrRunKind = runKind;
-    s.state.gbytComPort = 3;
+    s.panel.addressLetter = letter;
+    s.panel.runKind = runKind;
+    s.panel.port = 3;
     const QHash<QString, QString> replies = answers(panel);
     s.link.replyFor = [&replies](const QString &command) { return replies.value(command); };
 
-    Discovery(s.ctx).FindPanel();
+    s.panel = Discovery(s.ctx).FindPanel(s.panel);
 
     QCOMPARE(s.link.commands(), sent);
-    QCOMPARE(s.state.gstrPanelNumber, number);
-    QCOMPARE(s.state.gbytComPort, quint8(3));
-    QCOMPARE(s.state.gstrAddrPanel, letter);
+    QCOMPARE(s.panel.panelNumber, number);
+    QCOMPARE(s.panel.port, quint8(3));
+    QCOMPARE(s.panel.addressLetter, letter);
     QVERIFY(!s.settings.contains(SettingsKeys::AddrPanel));
     QVERIFY(s.bar.progress.isEmpty()); // no scan
     // Simulator off: each field shows the real reply of its command.
@@ -210,44 +210,44 @@ void TestDiscovery::unknownRememberedLetter()
     QFETCH(int, commands);
 
     Seams s;
-    s.state.gstrAddrPanel = QStringLiteral("X");
-    s.state.gstrPanelNumber = number;
+    s.panel.addressLetter = QStringLiteral("X");
+    s.panel.panelNumber = number;
     s.link.defaultReply = QString();
 
-    Discovery(s.ctx).FindPanel();
+    s.panel = Discovery(s.ctx).FindPanel(s.panel);
 
     QCOMPARE(s.link.commands().size(), commands);
     if (commands)
         QCOMPARE(s.link.commands().mid(0, 5), scanOfOnePort);
     else
-        QCOMPARE(s.state.gstrPanelNumber, number);
+        QCOMPARE(s.panel.panelNumber, number);
 }
 
-// Remembered letter empty, the panel answers only "SPE" on COM2: trials in order, the letter
-// set before each, " COM:n " before each, "AddrPanel" saved as the empty string.
+// Remembered letter empty, the panel answers only "SPE" on COM2: trials in order, the port
+// set on the link before each, " COM:n " before each, "AddrPanel" saved as the empty string.
 void TestDiscovery::scanTriesEveryPortInOrder()
 {
     Seams s;
-    s.state.gbytComPort = 7;
-    QStringList seen; // command@port/letter as the link saw it
+    s.panel.port = 7;
+    QStringList seen; // command@port as the link saw it
     s.link.replyFor = [&s, &seen](const QString &command) {
-        seen << QStringLiteral("%1@%2/%3").arg(command).arg(s.state.gbytComPort).arg(s.state.gstrAddrPanel);
-        return (s.state.gbytComPort == 2 && command == QLatin1String("SPE")) ? QStringLiteral("P0300000009OK")
-                                                                             : QString();
+        seen << QStringLiteral("%1@%2").arg(command).arg(s.link.port);
+        return (s.link.port == 2 && command == QLatin1String("SPE")) ? QStringLiteral("P0300000009OK")
+                                                                     : QString();
     };
     s.settings.setValue(SettingsKeys::AddrPanel, QStringLiteral("L")); // to see it overwritten
 
-    Discovery(s.ctx).FindPanel();
+    s.panel = Discovery(s.ctx).FindPanel(s.panel);
 
-    QStringList expected = {"SRPRE@7/"};
+    QStringList expected = {"SRPRE@7"};
     for (int port : {1, 2})
-        expected << QStringLiteral("SLPE@%1/L").arg(port) << QStringLiteral("SLRPRE@%1/L").arg(port)
-                 << QStringLiteral("SJPE@%1/J").arg(port) << QStringLiteral("SRPRE@%1/").arg(port)
-                 << QStringLiteral("SPE@%1/").arg(port);
+        expected << QStringLiteral("SLPE@%1").arg(port) << QStringLiteral("SLRPRE@%1").arg(port)
+                 << QStringLiteral("SJPE@%1").arg(port) << QStringLiteral("SRPRE@%1").arg(port)
+                 << QStringLiteral("SPE@%1").arg(port);
     QCOMPARE(seen, expected);
-    QCOMPARE(s.state.gbytComPort, quint8(2));
-    QCOMPARE(s.state.gstrAddrPanel, QString());
-    QCOMPARE(s.state.gstrPanelNumber, QStringLiteral("0300000009"));
+    QCOMPARE(s.panel.port, quint8(2));
+    QCOMPARE(s.panel.addressLetter, QString());
+    QCOMPARE(s.panel.panelNumber, QStringLiteral("0300000009"));
     QCOMPARE(s.settings.value(SettingsKeys::AddrPanel, QStringLiteral("unset")), QString());
     QCOMPARE(s.bar.comTexts, (QStringList{" COM:1 ", " COM:1 ", " COM:1 ", " COM:1 ", " COM:2 ", " COM:2 ",
                                           " COM:2 ", " COM:2 "}));
@@ -259,17 +259,17 @@ void TestDiscovery::scanTriesEveryPortInOrder()
 void TestDiscovery::scanThatFindsNothing()
 {
     Seams s;
-    s.state.gstrAddrPanel = QStringLiteral("L");
+    s.panel.addressLetter = QStringLiteral("L");
     s.link.openSucceeds = false;
     s.settings.setValue(SettingsKeys::AddrPanel, QStringLiteral("L"));
 
-    Discovery(s.ctx).FindPanel();
+    s.panel = Discovery(s.ctx).FindPanel(s.panel);
 
     QCOMPARE(s.link.opens, 2 + 15 * 5);
     QVERIFY(s.link.sent.isEmpty());
-    QCOMPARE(s.state.gbytComPort, quint8(15));
-    QCOMPARE(s.state.gstrAddrPanel, QString());
-    QCOMPARE(s.state.gstrPanelNumber, QString());
+    QCOMPARE(s.panel.port, quint8(15));
+    QCOMPARE(s.panel.addressLetter, QString());
+    QCOMPARE(s.panel.panelNumber, QString());
     QCOMPARE(s.settings.value(SettingsKeys::AddrPanel), QStringLiteral("L"));
     QCOMPARE(s.bar.progress.size(), 16);
     QCOMPARE(s.bar.progress.last(), -1);
@@ -303,22 +303,22 @@ void TestDiscovery::panelNumberBounds()
     QFETCH(QString, kind);
 
     Seams s;
-    s.state.gstrAddrPanel = QStringLiteral("J");
-    s.state.gbytComPort = 4;
+    s.panel.addressLetter = QStringLiteral("J");
+    s.panel.port = 4;
     s.link.replyFor = [&reply](const QString &command) {
         return command == QLatin1String("SJPE") ? reply : QString();
     };
     Discovery discovery(s.ctx);
-    discovery.FindPanel();
+    s.panel = discovery.FindPanel(s.panel);
 
     QCOMPARE(s.link.commands().size() == 1, found);
     if (found) {
-        discovery.CompletePanelIdentity();
-        QCOMPARE(s.state.gstrRunKind, kind);
-        QCOMPARE(s.state.gbytComPort, quint8(4));
+        s.panel = discovery.CompletePanelIdentity(s.panel);
+        QCOMPARE(s.panel.runKind, kind);
+        QCOMPARE(s.panel.port, quint8(4));
     } else {
         QCOMPARE(s.link.commands().size(), 1 + 15 * 5); // the whole scan
-        QCOMPARE(s.state.gbytComPort, quint8(15));
+        QCOMPARE(s.panel.port, quint8(15));
     }
 }
 
@@ -409,8 +409,8 @@ void TestDiscovery::repliesOfAnotherFormAreNoAnswers()
     QFETCH(QString, supeVersion);
 
     Seams s;
-    s.state.gstrAddrPanel = QStringLiteral("L");
-    s.state.gbytComPort = 3;
+    s.panel.addressLetter = QStringLiteral("L");
+    s.panel.port = 3;
     const QHash<QString, QString> texts = answers(replies);
     if (simulator) {
         s.dbg.setChecked(DebugOption::chkDbgEmulator, true);
@@ -424,17 +424,17 @@ void TestDiscovery::repliesOfAnotherFormAreNoAnswers()
     }
 
     Discovery discovery(s.ctx);
-    discovery.FindPanel();
-    QVERIFY(IsPanelNumber(s.state.gstrPanelNumber));
-    discovery.CompletePanelIdentity();
+    s.panel = discovery.FindPanel(s.panel);
+    QVERIFY(IsPanelNumber(s.panel.panelNumber));
+    s.panel = discovery.CompletePanelIdentity(s.panel);
 
     QCOMPARE(s.dbg.asked, asked);
     QCOMPARE(s.link.commands(), simulator ? QStringList() : asked);
-    QCOMPARE(s.state.gstrAddrPanel, letter);
-    QCOMPARE(s.state.gstrPanelNumber, number);
-    QCOMPARE(s.state.gstrRunKind, number.left(2));
-    QCOMPARE(s.state.gstrLottoVersion, lottoVersion);
-    QCOMPARE(s.state.gstrSupeVersion, supeVersion);
+    QCOMPARE(s.panel.addressLetter, letter);
+    QCOMPARE(s.panel.panelNumber, number);
+    QCOMPARE(s.panel.runKind, number.left(2));
+    QCOMPARE(s.panel.lottoVersion, lottoVersion);
+    QCOMPARE(s.panel.supeVersion, supeVersion);
     for (const QString &command : asked) {
         DebugBox box;
         QVERIFY(DebugDefaults::replyBoxFor(command, &box));
@@ -446,7 +446,7 @@ void TestDiscovery::repliesOfAnotherFormAreNoAnswers()
 void TestDiscovery::simulatorTickedBetweenTwoCommands()
 {
     Seams s;
-    s.state.gstrAddrPanel = QStringLiteral("L");
+    s.panel.addressLetter = QStringLiteral("L");
     DebugBox slrpre;
     QVERIFY(DebugDefaults::replyBoxFor(QStringLiteral("SLRPRE"), &slrpre));
     s.dbg.setText(slrpre, QStringLiteral("P0588000204OK"));
@@ -455,10 +455,10 @@ void TestDiscovery::simulatorTickedBetweenTwoCommands()
         return QString();
     };
 
-    Discovery(s.ctx).FindPanel();
+    s.panel = Discovery(s.ctx).FindPanel(s.panel);
 
     QCOMPARE(s.link.commands(), QStringList{"SLPE"});
-    QCOMPARE(s.state.gstrPanelNumber, QStringLiteral("0588000204"));
+    QCOMPARE(s.panel.panelNumber, QStringLiteral("0588000204"));
 }
 
 void TestDiscovery::versions_data()
@@ -522,33 +522,33 @@ void TestDiscovery::versions()
     QFETCH(QString, supe);
 
     Seams s;
-    s.state.gstrAddrPanel = letter;
-    s.state.gstrLottoVersion = lottoBefore;
-    s.state.gstrSupeVersion = supeBefore;
+    s.panel.addressLetter = letter;
+    s.panel.lottoVersion = lottoBefore;
+    s.panel.supeVersion = supeBefore;
     s.link.replyFor = [&sjve](const QString &command) {
         return command == QLatin1String("SLVE") ? QStringLiteral("V2005092205OK") : sjve;
     };
 
-    Discovery(s.ctx).ReadPanelVersions();
+    s.panel = Discovery(s.ctx).ReadPanelVersions(s.panel);
 
     QCOMPARE(s.link.commands(), sent);
-    QCOMPARE(s.state.gstrLottoVersion, lotto);
-    QCOMPARE(s.state.gstrSupeVersion, supe);
+    QCOMPARE(s.panel.lottoVersion, lotto);
+    QCOMPARE(s.panel.supeVersion, supe);
 }
 
 void TestDiscovery::runKindIsSetOnce()
 {
     Seams s;
-    s.state.gstrAddrPanel = QStringLiteral("J");
-    s.state.gstrSupeVersion = QStringLiteral("2016000001");
-    s.state.gstrPanelNumber = QStringLiteral("0588000204");
+    s.panel.addressLetter = QStringLiteral("J");
+    s.panel.supeVersion = QStringLiteral("2016000001");
+    s.panel.panelNumber = QStringLiteral("0588000204");
     Discovery discovery(s.ctx);
-    discovery.CompletePanelIdentity();
-    QCOMPARE(s.state.gstrRunKind, QStringLiteral("05"));
+    s.panel = discovery.CompletePanelIdentity(s.panel);
+    QCOMPARE(s.panel.runKind, QStringLiteral("05"));
 
-    s.state.gstrPanelNumber = QStringLiteral("0300000009"); // another panel later in the run
-    discovery.CompletePanelIdentity();
-    QCOMPARE(s.state.gstrRunKind, QStringLiteral("05"));
+    s.panel.panelNumber = QStringLiteral("0300000009"); // another panel later in the run
+    s.panel = discovery.CompletePanelIdentity(s.panel);
+    QCOMPARE(s.panel.runKind, QStringLiteral("05"));
 }
 
 QTEST_GUILESS_MAIN(TestDiscovery)

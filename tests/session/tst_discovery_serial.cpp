@@ -20,7 +20,7 @@ namespace {
 struct Rig : TestSeams
 {
     Rig() : TestSeams({.clearSettings = true}) {}
-    PanelLink link{state, dbg, status, dialogs, settings};
+    PanelLink link{dbg, status, dialogs, settings};
     QuibContext ctx = context(link);
 
     // Panels on the given ports (port -> emulator arguments); every other port is absent.
@@ -75,19 +75,19 @@ void TestDiscoverySerial::foundAtOnceByTheQuickCheck()
 {
     Rig r;
     QVERIFY2(r.startPanels({{3, {"--letter", "L"}}}), qPrintable(r.error));
-    r.state.gbytComPort = 3;
-    r.state.gstrAddrPanel = QStringLiteral("L");
+    r.panel.port = 3;
+    r.panel.addressLetter = QStringLiteral("L");
     Discovery discovery(r.ctx);
 
-    discovery.FindPanel();
-    discovery.CompletePanelIdentity();
+    r.panel = discovery.FindPanel(r.panel);
+    r.panel = discovery.CompletePanelIdentity(r.panel);
 
     QCOMPARE(r.received(3), (QStringList{"SLPE", "SLVE", "SJVE"}));
-    QCOMPARE(r.state.gstrPanelNumber, QStringLiteral("0588000204"));
-    QCOMPARE(r.state.gstrRunKind, QStringLiteral("05"));
-    QCOMPARE(r.state.gstrLottoVersion, QStringLiteral("2005092205"));
-    QCOMPARE(r.state.gstrSupeVersion, QStringLiteral("2016000001"));
-    QCOMPARE(r.state.gbytComPort, quint8(3));
+    QCOMPARE(r.panel.panelNumber, QStringLiteral("0588000204"));
+    QCOMPARE(r.panel.runKind, QStringLiteral("05"));
+    QCOMPARE(r.panel.lottoVersion, QStringLiteral("2005092205"));
+    QCOMPARE(r.panel.supeVersion, QStringLiteral("2016000001"));
+    QCOMPARE(r.panel.port, quint8(3));
     QVERIFY(!r.settings.contains(SettingsKeys::AddrPanel));
     DebugBox box;
     QVERIFY(DebugDefaults::replyBoxFor(QStringLiteral("SLPE"), &box));
@@ -99,12 +99,12 @@ void TestDiscoverySerial::foundByTheFallbackQuery()
 {
     Rig r;
     QVERIFY2(r.startPanels({{3, {"--letter", "L", "--answer", "SLRPRE"}}}), qPrintable(r.error));
-    r.state.gbytComPort = 3;
-    r.state.gstrAddrPanel = QStringLiteral("L");
+    r.panel.port = 3;
+    r.panel.addressLetter = QStringLiteral("L");
     QElapsedTimer clock;
     clock.start();
 
-    Discovery(r.ctx).FindPanel();
+    r.panel = Discovery(r.ctx).FindPanel(r.panel);
 
     // The unanswered SLPE waited its whole time-out, as the program has it.
     QVERIFY2(clock.elapsed() >= PanelCommands::IdentifyTimeoutMs,
@@ -113,7 +113,7 @@ void TestDiscoverySerial::foundByTheFallbackQuery()
         r.dbg.text(DebugBox::rtfCOM)
             .contains(QStringLiteral("3-> SLPE\r\n3<- ") + timeoutText(PanelCommands::IdentifyTimeoutMs)));
     QCOMPARE(r.received(3), (QStringList{"SLPE", "SLRPRE"}));
-    QCOMPARE(r.state.gstrPanelNumber, QStringLiteral("0588000204"));
+    QCOMPARE(r.panel.panelNumber, QStringLiteral("0588000204"));
     QVERIFY(r.bar.progress.isEmpty()); // no scan
     QVERIFY(!r.settings.contains(SettingsKeys::AddrPanel));
 }
@@ -124,19 +124,19 @@ void TestDiscoverySerial::foundByTheFourthTrialOnCom2()
     Rig r;
     QVERIFY2(r.startPanels({{2, {"--letter", "none", "--answer", "SPE", "--number", "0300000009"}}}),
              qPrintable(r.error));
-    r.state.gbytComPort = 5;
+    r.panel.port = 5;
     r.settings.setValue(SettingsKeys::AddrPanel, QStringLiteral("L"));
     Discovery discovery(r.ctx);
 
-    discovery.FindPanel();
-    discovery.CompletePanelIdentity();
+    r.panel = discovery.FindPanel(r.panel);
+    r.panel = discovery.CompletePanelIdentity(r.panel);
 
     QCOMPARE(r.received(2), (QStringList{"SLPE", "SLRPRE", "SJPE", "SRPRE", "SPE"}));
-    QCOMPARE(r.state.gbytComPort, quint8(2));
-    QCOMPARE(r.state.gstrAddrPanel, QString());
-    QCOMPARE(r.state.gstrPanelNumber, QStringLiteral("0300000009"));
-    QCOMPARE(r.state.gstrRunKind, QStringLiteral("03"));
-    QCOMPARE(r.state.gstrSupeVersion, QString()); // no letter: no version asked
+    QCOMPARE(r.panel.port, quint8(2));
+    QCOMPARE(r.panel.addressLetter, QString());
+    QCOMPARE(r.panel.panelNumber, QStringLiteral("0300000009"));
+    QCOMPARE(r.panel.runKind, QStringLiteral("03"));
+    QCOMPARE(r.panel.supeVersion, QString()); // no letter: no version asked
     QCOMPARE(r.settings.value(SettingsKeys::AddrPanel, QStringLiteral("unset")), QString());
     QCOMPARE(r.bar.progress, (QList<int>{1, 2, -1}));
     QCOMPARE(r.bar.comTexts.last(), QStringLiteral(" COM:2 "));
@@ -154,11 +154,11 @@ void TestDiscoverySerial::simulatorSendsNothing()
     r.dbg.setText(sjve, QStringLiteral("V2016000001OK"));
     Discovery discovery(r.ctx);
 
-    discovery.FindPanel();
-    discovery.CompletePanelIdentity();
+    r.panel = discovery.FindPanel(r.panel);
+    r.panel = discovery.CompletePanelIdentity(r.panel);
 
-    QCOMPARE(r.state.gstrPanelNumber, QStringLiteral("0300000009"));
-    QCOMPARE(r.state.gstrSupeVersion, QStringLiteral("2016000001"));
+    QCOMPARE(r.panel.panelNumber, QStringLiteral("0300000009"));
+    QCOMPARE(r.panel.supeVersion, QStringLiteral("2016000001"));
     QCOMPARE(r.received(1), QStringList());
     QCOMPARE(r.dbg.text(DebugBox::rtfCOM), DebugDefaults::comText()); // nothing logged
 }
@@ -182,14 +182,14 @@ void TestDiscoverySerial::panelNumberBounds()
 
     Rig r;
     QVERIFY2(r.startPanels({{4, {"--letter", "J", "--number", number}}}), qPrintable(r.error));
-    r.state.gbytComPort = 4;
-    r.state.gstrAddrPanel = QStringLiteral("J");
+    r.panel.port = 4;
+    r.panel.addressLetter = QStringLiteral("J");
 
-    Discovery(r.ctx).FindPanel();
+    r.panel = Discovery(r.ctx).FindPanel(r.panel);
 
-    QCOMPARE(r.state.gstrPanelNumber == number, found);
+    QCOMPARE(r.panel.panelNumber == number, found);
     QCOMPARE(r.received(4).size(), found ? 1 : 1 + 5);
-    QCOMPARE(r.state.gbytComPort, quint8(found ? 4 : 15));
+    QCOMPARE(r.panel.port, quint8(found ? 4 : 15));
     QVERIFY(!r.settings.contains(SettingsKeys::AddrPanel));
 }
 
@@ -206,8 +206,8 @@ void TestDiscoverySerial::nothingFound()
     for (int port = 1; port <= Discovery::PortCount; ++port)
         silent.insert(port, {"--silent"});
     QVERIFY2(r.startPanels(silent), qPrintable(r.error));
-    r.state.gbytComPort = 5;
-    r.state.gstrAddrPanel = QStringLiteral("J");
+    r.panel.port = 5;
+    r.panel.addressLetter = QStringLiteral("J");
     r.settings.setValue(SettingsKeys::AddrPanel, QStringLiteral("J"));
     int ticks = 0;
     QTimer ticker;
@@ -215,15 +215,15 @@ void TestDiscoverySerial::nothingFound()
     connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
     ticker.start(waitMs / 5);
 
-    Discovery(r.ctx).FindPanel();
+    r.panel = Discovery(r.ctx).FindPanel(r.panel);
 
     for (int port = 1; port <= Discovery::PortCount; ++port) {
         const QStringList scan = {"SLPE", "SLRPRE", "SJPE", "SRPRE", "SPE"};
         QCOMPARE(r.received(port), port == 5 ? QStringList{"SJPE"} + scan : scan);
     }
-    QCOMPARE(r.state.gbytComPort, quint8(15));
-    QCOMPARE(r.state.gstrAddrPanel, QString());
-    QCOMPARE(r.state.gstrPanelNumber, QString());
+    QCOMPARE(r.panel.port, quint8(15));
+    QCOMPARE(r.panel.addressLetter, QString());
+    QCOMPARE(r.panel.panelNumber, QString());
     QCOMPARE(r.settings.value(SettingsKeys::AddrPanel), QStringLiteral("J"));
     QList<int> progress;
     for (int port = 1; port <= Discovery::PortCount; ++port)

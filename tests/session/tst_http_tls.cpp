@@ -164,8 +164,8 @@ void TestHttpTls::aRefusedCertificateSendsNothingToThePanel()
     QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
     TestSeams seams({.clearSettings = true});
     seams.settings.setValue(SettingsKeys::ServiceBase, rig.origin + QStringLiteral("/lotto"));
-    seams.state.gstrPanelNumber = QStringLiteral("0588000204");
-    seams.state.gstrAddrPanel = QStringLiteral("L");
+    seams.panel.panelNumber = QStringLiteral("0588000204");
+    seams.panel.addressLetter = QStringLiteral("L");
     FakePanelLink link;
     link.replyFor = [](const QString &command) {
         if (command == QLatin1String("SLPE"))
@@ -181,7 +181,7 @@ void TestHttpTls::aRefusedCertificateSendsNothingToThePanel()
     Discovery discovery(ctx);
     UpdateSession session(ctx, discovery, requests);
 
-    const UpdateSession::Result result = session.RunUpdateSession();
+    const UpdateSession::Result result = session.RunUpdateSession(seams.panel);
     QVERIFY(result.panelFound);
     QStringList drawRows;
     for (const FakePanelLink::Sent &sent : link.sent)

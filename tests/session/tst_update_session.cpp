@@ -21,6 +21,7 @@ private slots:
     void noPanelTellsWhyWhenAPortRefusedAccess_data();
     void noPanelTellsWhyWhenAPortRefusedAccess();
     void theRecordReadsBackAsItWasWritten();
+    void aSessionStartsFromThePanelTheLastOneFound();
 
 private:
     TestSettings m_settings;
@@ -94,6 +95,61 @@ void TestUpdateSession::theRecordReadsBackAsItWasWritten()
     QVERIFY(!readUpdateRecord(settings).ok);
     QVERIFY(formatUpdateRecord(readUpdateRecord(settings))
                 .contains(QStringLiteral("Esito: errore nell'invio al pannello\nPannello: -\n")));
+}
+
+// The owner hands the found panel to the next session: its quick check goes to that port with
+// that letter, and the versions read once are not asked again.
+void TestUpdateSession::aSessionStartsFromThePanelTheLastOneFound()
+{
+    TestSeams seams({.clearSettings = true});
+    FakePanelLink link;
+    QStringList seen; // command@port
+    link.replyFor = [&link, &seen](const QString &command) {
+        seen << QStringLiteral("%1@%2").arg(command).arg(link.port);
+        if (link.port != 2)
+            return QString();
+        if (command == QLatin1String("SLPE"))
+            return QStringLiteral("P0588000204OK");
+        if (command == QLatin1String("SLVE") || command == QLatin1String("SJVE"))
+            return QStringLiteral("V2016000001OK");
+        return QString();
+    };
+    // Local data, and no banner: nothing goes to the web.
+    seams.state.gblnDebugMode = true;
+    seams.dbg.setChecked(DebugOption::chkDbgUseLocalFiles, true);
+    QuibContext ctx = seams.context(link);
+    Discovery discovery(ctx);
+    DataRequests requests(ctx);
+    UpdateSession session(ctx, discovery, requests);
+    session.setBannerStep(false);
+
+    const UpdateSession::Result first = session.RunUpdateSession(seams.panel);
+    QVERIFY(first.panelFound);
+    QCOMPARE(first.panel.port, quint8(2));
+    QCOMPARE(first.panel.addressLetter, QStringLiteral("L"));
+    QCOMPARE(first.panel.panelNumber, QStringLiteral("0588000204"));
+    QCOMPARE(first.panel.runKind, QStringLiteral("05"));
+    QCOMPARE(first.panel.lottoVersion, QStringLiteral("2016000001"));
+    QVERIFY(seen.contains(QStringLiteral("SLVE@2")));
+
+    seen.clear();
+    const UpdateSession::Result second = session.RunUpdateSession(first.panel);
+    QVERIFY(second.panelFound);
+    QCOMPARE(seen.value(0), QStringLiteral("SLPE@2"));
+    QVERIFY(!seen.contains(QStringLiteral("SLVE@2")) && !seen.contains(QStringLiteral("SJVE@2")));
+    QVERIFY(seen.size() > 1); // the updaters wrote, to the port found
+    for (const QString &sent : std::as_const(seen))
+        QVERIFY2(sent.endsWith(QStringLiteral("@2")), qPrintable(sent));
+    QCOMPARE(second.panel.lottoVersion, first.panel.lottoVersion);
+    QCOMPARE(second.panel.supeVersion, first.panel.supeVersion);
+
+    // A session that finds nothing hands back where its search stopped.
+    link.replyFor = [](const QString &) { return QString(); };
+    const UpdateSession::Result lost = session.RunUpdateSession(second.panel);
+    QVERIFY(!lost.panelFound);
+    QCOMPARE(lost.panel.port, quint8(15));
+    QCOMPARE(lost.panel.addressLetter, QString());
+    QCOMPARE(lost.panel.lottoVersion, first.panel.lottoVersion); // the versions stay known
 }
 
 QTEST_GUILESS_MAIN(TestUpdateSession)

@@ -1,4 +1,4 @@
-#include "shell/widgets/shortcut_button.h"
+#include "widgets/shortcut_button.h"
 
 #include <QStyleOptionButton>
 #include <QStylePainter>

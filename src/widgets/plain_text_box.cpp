@@ -1,4 +1,4 @@
-#include "shell/widgets/plain_text_box.h"
+#include "widgets/plain_text_box.h"
 
 #include <QScopedValueRollback>
 #include <QScrollBar>

@@ -1,4 +1,4 @@
-#include "shell/widgets/window_position.h"
+#include "widgets/window_position.h"
 
 #include "core/settings_store.h"
 
