@@ -21,7 +21,7 @@ class StatusPanel;
 // state the debug mode (for local data) and the banner's file and link.
 struct RequestContext
 {
-    RequestContext(const QuibContext &ctx, QString number = {})
+    explicit RequestContext(const QuibContext &ctx, QString number = {})
         : panelNumber(std::move(number)), version(ctx.state.gstrVersion), state(ctx.state), dbg(ctx.dbg),
           status(ctx.status), settings(ctx.settings), banner(ctx.banner)
     {
@@ -53,6 +53,10 @@ class DataRequests : public QObject
     Q_OBJECT
 public:
     explicit DataRequests(const RequestContext &ctx, QObject *parent = nullptr);
+    explicit DataRequests(const QuibContext &ctx, QObject *parent = nullptr)
+        : DataRequests(RequestContext(ctx), parent)
+    {
+    }
 
     // Takes the debug window's texts as the session's own, then replaces those the kind needs
     // by downloads (unless local data are in use); the window shows what was taken.

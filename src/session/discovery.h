@@ -14,7 +14,7 @@ class SettingsStore;
 // "COM" panel and the setting "AddrPanel".
 struct DiscoveryContext
 {
-    DiscoveryContext(const QuibContext &ctx)
+    explicit DiscoveryContext(const QuibContext &ctx)
         : dbg(ctx.dbg), link(ctx.link), bar(ctx.status.bar()), settings(ctx.settings)
     {
     }
@@ -38,6 +38,7 @@ class Discovery
 {
 public:
     explicit Discovery(const DiscoveryContext &ctx);
+    explicit Discovery(const QuibContext &ctx) : Discovery(DiscoveryContext(ctx)) {}
 
     QString AskPanel(const QString &command);
     PanelIdentity FindPanel(PanelIdentity panel);

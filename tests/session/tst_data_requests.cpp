@@ -30,7 +30,7 @@ struct Seams : TestSeams
     FakePanelLink link;
     QuibContext ctx = context(link);
     // What the requests send as a session would hand it to them.
-    RequestContext requestContext() { return {ctx, panel.panelNumber}; }
+    RequestContext requestContext() { return RequestContext(ctx, panel.panelNumber); }
 };
 
 QByteArray sample(const QString &name)
