@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/version.h"
+
 #include <QString>
 
 // The program-wide state: one instance for the whole run, shared by every subsystem.
@@ -18,5 +20,5 @@ struct ProgramState
     QString gstrBannerURL;
 
     // "2.3": major and minor without leading zeros.
-    static QString versionText() { return QStringLiteral("%1.%2").arg(QUIB_VERSION_MAJOR).arg(QUIB_VERSION_MINOR); }
+    static QString versionText() { return quibVersionText(); }
 };
