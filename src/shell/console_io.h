@@ -7,8 +7,8 @@
 
 // The progress log of `quib --update`: every appended text goes to standard output at
 // once, so standard output ends equal to the log, in the platform's line ends (the log's
-// CR LF become LF on Linux). Once a write fails (a reader that went
-// away) nothing more is written; the session goes on.
+// CR LF become LF on Linux). Once a write fails (a reader that went away) nothing more is
+// written; the session goes on.
 class ConsoleProgressLog : public MemoryProgressLog
 {
 public:
