@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/debug_flags.h"
+#include "core/version.h"
 
 #include <QString>
 
@@ -17,8 +18,5 @@ struct ProgramState
     DebugFlags debugFlags() const { return {gblnDebugMode, writeToPanel}; }
 
     // "2.3": major and minor without leading zeros.
-    static QString versionText()
-    {
-        return QStringLiteral("%1.%2").arg(QUIB_VERSION_MAJOR).arg(QUIB_VERSION_MINOR);
-    }
+    static QString versionText() { return quibVersionText(); }
 };

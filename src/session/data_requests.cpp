@@ -6,6 +6,7 @@
 #include "core/settings_store.h"
 #include "core/status_bar.h"
 #include "protocol/panel_kinds.h"
+#include "quib_service_base.h"
 
 #include <QDir>
 #include <QFileInfo>

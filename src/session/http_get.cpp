@@ -1,6 +1,7 @@
 #include "session/http_get.h"
 
 #include "core/log_categories.h"
+#include "core/version.h"
 
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -264,8 +265,7 @@ void HttpGet::onConnected()
     m_requested = true;
     m_socket->write("GET " + target + " HTTP/1.1\r\nHost: " + hostField(m_url) + "\r\n" + proxyFields +
                     "Accept: */*\r\nAccept-Encoding: identity\r\nConnection: close\r\nUser-Agent: Quib/" +
-                    QByteArray::number(QUIB_VERSION_MAJOR) + '.' + QByteArray::number(QUIB_VERSION_MINOR) +
-                    "\r\n\r\n");
+                    quibVersionText().toLatin1() + "\r\n\r\n");
 }
 
 void HttpGet::onReadyRead()

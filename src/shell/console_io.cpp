@@ -38,6 +38,14 @@ ConsoleProgressLog::ConsoleProgressLog(std::FILE *out) : m_out(out)
 #endif
 }
 
+ConsoleProgressLog::~ConsoleProgressLog()
+{
+    if (m_heldCr && !m_broken) {
+        std::fputc('\r', m_out);
+        std::fflush(m_out);
+    }
+}
+
 void ConsoleProgressLog::replace(const QString &text)
 {
     // Output cannot be taken back: write only what extends what is already out.
@@ -56,7 +64,16 @@ void ConsoleProgressLog::write(const QString &text)
 {
     if (m_broken || text.isEmpty())
         return;
-    const QByteArray bytes = text.toUtf8();
+    QByteArray bytes = text.toUtf8();
+#ifndef _WIN32
+    // LF alone; a last CR waits for the next text, which may begin with its LF.
+    if (m_heldCr)
+        bytes.prepend('\r');
+    m_heldCr = bytes.endsWith('\r');
+    if (m_heldCr)
+        bytes.chop(1);
+    bytes.replace("\r\n", "\n");
+#endif
     const bool written =
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_out) == size_t(bytes.size());
     m_broken = std::fflush(m_out) != 0 || !written;

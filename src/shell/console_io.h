@@ -6,12 +6,14 @@
 #include <cstdio>
 
 // The progress log of `quib --update`: every appended text goes to standard output at
-// once, so standard output ends equal to the log. Once a write fails (a reader that went
-// away) nothing more is written; the session goes on.
+// once, so standard output ends equal to the log, in the platform's line ends (the log's
+// CR LF become LF on Linux). Once a write fails (a reader that went away) nothing more is
+// written; the session goes on.
 class ConsoleProgressLog : public MemoryProgressLog
 {
 public:
     explicit ConsoleProgressLog(std::FILE *out = stdout);
+    ~ConsoleProgressLog() override;
     void replace(const QString &text) override;
     void append(const QString &text) override;
 
@@ -19,6 +21,7 @@ private:
     void write(const QString &text);
     std::FILE *m_out;
     bool m_broken = false;
+    bool m_heldCr = false; // a text's last CR, which the next text's LF may follow
 };
 
 // Message boxes of `quib --update`: one line each on standard error, answered OK. When

@@ -12,7 +12,9 @@
 #include <QNetworkProxyFactory>
 #include <QStringList>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
 #include <dlfcn.h>
 #endif
@@ -86,6 +88,17 @@ void printLine(std::FILE *to, const QString &text)
     std::fputs(qPrintable(text + QLatin1Char('\n')), to);
     std::fflush(to);
 }
+
+// A text that did not reach standard output (a full disk, a closed pipe) fails the command.
+int checkedOutput(int code)
+{
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return code;
+    const int error = errno;
+    printLine(stderr, QStringLiteral("quib: cannot write to standard output: ") +
+                          QString::fromLocal8Bit(std::strerror(error)));
+    return code != 0 ? code : 1;
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -109,10 +122,10 @@ int main(int argc, char *argv[])
     switch (line.mode) {
     case CommandLine::Mode::Help:
         std::fputs(qPrintable(line.helpText), stdout);
-        return 0;
+        return checkedOutput(0);
     case CommandLine::Mode::Version:
         printLine(stdout, QStringLiteral("quib ") + ProgramState::versionText());
-        return 0;
+        return checkedOutput(0);
     case CommandLine::Mode::Error:
         printLine(stderr, QStringLiteral("quib: ") + line.error);
         return 1;
@@ -122,10 +135,10 @@ int main(int argc, char *argv[])
     }
     case CommandLine::Mode::Status: {
         QCoreApplication app(argc, argv);
-        return runStatusCommand(stdout);
+        return checkedOutput(runStatusCommand(stdout));
     }
     case CommandLine::Mode::ListPorts:
-        return runListPortsCommand(stdout);
+        return checkedOutput(runListPortsCommand(stdout));
     case CommandLine::Mode::Schedule: {
         QCoreApplication app(argc, argv);
         return runScheduleCommand(line.scheduleAction);

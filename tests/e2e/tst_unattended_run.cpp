@@ -167,7 +167,7 @@ void TestUnattendedRun::theJournalGetsPriorities()
     QCOMPARE(readAll(errPath), prefix + QStringLiteral("Quib: errore (500 : Internal Server Error)\n"));
     // Standard output, the progress log, carries no prefix.
     QVERIFY2(!run.out.contains(QLatin1Char('<')), qPrintable(run.out));
-    QVERIFY(run.out.endsWith(QStringLiteral("Aggiornamento incompleto: Lotto (errore 500).\r\n")));
+    QVERIFY(run.out.endsWith(QStringLiteral("Aggiornamento incompleto: Lotto (errore 500).\n")));
 }
 
 void TestUnattendedRun::theRecordKeepsWhoStartedTheRun_data()

@@ -20,7 +20,7 @@
 #include <csignal>
 
 namespace {
-const QString crlf = QStringLiteral("\r\n");
+const QString eol = outputLines({QString()}); // standard output's line end
 
 // The rows the sample Estr.txt gives a panel under "L", end row as the kind wants it.
 QStringList sampleDrawRows(const QString &endRow)
@@ -63,23 +63,24 @@ QStringList requests(const QStringList &words, const QString &pwd)
     return log;
 }
 
-const QString sessionStart = lines({"Controllo collegamento del pannello...", "Prelievo dati in corso..."});
-const QString dataSent = lines({"Dati prelevati...", "invio al pannello in corso..."});
-const QString sessionEnd = lines({"Fine aggiornamento pannello."});
+const QString sessionStart =
+    outputLines({"Controllo collegamento del pannello...", "Prelievo dati in corso..."});
+const QString dataSent = outputLines({"Dati prelevati...", "invio al pannello in corso..."});
+const QString sessionEnd = outputLines({"Fine aggiornamento pannello."});
 
-const QString lottoDrawLines = lines({QStringLiteral("Concorso sul pannello Lotto: N°032 del 14/03"),
-                                      QStringLiteral("Dati prelevati del concorso N°033 del 16/03")});
+const QString lottoDrawLines = outputLines({QStringLiteral("Concorso sul pannello Lotto: N°032 del 14/03"),
+                                            QStringLiteral("Dati prelevati del concorso N°033 del 16/03")});
 
 QString lottoLines(const QString &history)
 {
-    return lottoDrawLines + history + QStringLiteral("invio estrazione attuale in corso .............") +
-           crlf;
+    return lottoDrawLines + history + QStringLiteral("invio estrazione attuale in corso .............") + eol;
 }
-const QString historyLine = lines({"memorizzazione estrazione nello storico..."});
-const QString lateLine = QStringLiteral("............") + crlf;
-const QString supeStored = lines({QStringLiteral("Concorso sul pannello Superenalotto: N°032 del 14/03"),
-                                  QStringLiteral("Dati prelevati del concorso N°33 del 16/03"),
-                                  QStringLiteral("Aggiornamento Superenalotto con memorizzazione..."), ".."});
+const QString historyLine = outputLines({"memorizzazione estrazione nello storico..."});
+const QString lateLine = QStringLiteral("............") + eol;
+const QString supeStored =
+    outputLines({QStringLiteral("Concorso sul pannello Superenalotto: N°032 del 14/03"),
+                 QStringLiteral("Dati prelevati del concorso N°33 del 16/03"),
+                 QStringLiteral("Aggiornamento Superenalotto con memorizzazione..."), ".."});
 
 // The sample Supe.txt for firmware from 2016, 10-digit amounts.
 const QString supeBody2016 = QStringLiteral(
@@ -94,10 +95,11 @@ const QString supeBodyOld =
 // The log of a kind 05 session whose three downloads all failed for the same reason.
 QString noDataArrived(const QString &reason)
 {
-    return sessionStart + lines({"connessione ad internet non presente...",
-                                 QStringLiteral("Aggiornamento incompleto: Lotto (%1), ritardatari (%1), "
-                                                "Superenalotto (%1).")
-                                     .arg(reason)});
+    return sessionStart +
+           outputLines({"connessione ad internet non presente...",
+                        QStringLiteral("Aggiornamento incompleto: Lotto (%1), ritardatari (%1), "
+                                       "Superenalotto (%1).")
+                            .arg(reason)});
 }
 
 // The sample data folder with one data set replaced.
@@ -209,7 +211,7 @@ void TestUpdateCommand::panelFoundOnlyInTheSecondAttempt()
     });
     QVERIFY(plugged);
     QVERIFY(run.finished);
-    QCOMPARE(run.out, lines({"Controllo collegamento del pannello....", "Prelievo dati in corso..."}) +
+    QCOMPARE(run.out, outputLines({"Controllo collegamento del pannello....", "Prelievo dati in corso..."}) +
                           dataSent + lottoLines(historyLine) + lateLine + supeStored + sessionEnd);
     QCOMPARE(run.exitCode, 0);
     // Found by the scan's first trial on COM3: the letter is saved, and so is the port.
@@ -227,8 +229,8 @@ void TestUpdateCommand::noPanelAnywhere()
 
     const UpdateRun run = quib.run();
     QVERIFY(run.finished);
-    QCOMPARE(run.out, QStringLiteral("Controllo collegamento del pannello....") + crlf +
-                          QStringLiteral("Impossibile comunicare con il pannello!") + crlf);
+    QCOMPARE(run.out, QStringLiteral("Controllo collegamento del pannello....") + eol +
+                          QStringLiteral("Impossibile comunicare con il pannello!") + eol);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(service.logLines(), QStringList());
     QVERIFY(!quib.hasStoredSetting("Settings/AddrPanel"));
@@ -494,9 +496,9 @@ void TestUpdateCommand::refusedRowStopsOnlyItsUpdater()
     const UpdateRun run = rig.quib.run();
     QVERIFY(run.finished);
     const QString lotto = lottoDrawLines + historyLine +
-                          QStringLiteral("invio estrazione attuale in corso ....Errore alla riga  4") + crlf;
+                          QStringLiteral("invio estrazione attuale in corso ....Errore alla riga  4") + eol;
     QCOMPARE(run.out, sessionStart + dataSent + lotto + lateLine + supeStored + sessionEnd +
-                          lines({"Aggiornamento incompleto: Lotto (riga 4 rifiutata dal pannello)."}));
+                          outputLines({"Aggiornamento incompleto: Lotto (riga 4 rifiutata dal pannello)."}));
     QCOMPARE(run.err,
              QStringLiteral("Quib: Impossibile completare l'aggiornamento del pannello Estrazioni\n"));
     QCOMPARE(run.exitCode, 1);
@@ -515,13 +517,14 @@ void TestUpdateCommand::unplugDuringTheDrawRows()
     const UpdateRun run = rig.quib.run();
     QVERIFY(run.finished);
     const QString lotto = lottoDrawLines + historyLine +
-                          QStringLiteral("invio estrazione attuale in corso ...Errore alla riga  3") + crlf;
+                          QStringLiteral("invio estrazione attuale in corso ...Errore alla riga  3") + eol;
     // The later updaters find no port to open and say so.
-    const QString noPort = QStringLiteral("Impossibile aprire la porta COM3: nessun dato inviato.") + crlf;
-    QCOMPARE(run.out,
-             sessionStart + dataSent + lotto + noPort + noPort + sessionEnd +
-                 lines({"Aggiornamento incompleto: Lotto (riga 3 senza risposta dal pannello), "
-                        "ritardatari (porta COM3 non apribile), Superenalotto (porta COM3 non apribile)."}));
+    const QString noPort = QStringLiteral("Impossibile aprire la porta COM3: nessun dato inviato.") + eol;
+    QCOMPARE(
+        run.out,
+        sessionStart + dataSent + lotto + noPort + noPort + sessionEnd +
+            outputLines({"Aggiornamento incompleto: Lotto (riga 3 senza risposta dal pannello), "
+                         "ritardatari (porta COM3 non apribile), Superenalotto (porta COM3 non apribile)."}));
     QCOMPARE(run.err,
              QStringLiteral("Quib: Impossibile completare l'aggiornamento del pannello Estrazioni\n"));
     QCOMPARE(run.exitCode, 1);
@@ -603,8 +606,8 @@ void TestUpdateCommand::malformedDataSets()
     QVERIFY(run.finished);
     QCOMPARE(panel.transcriptLines().mid(0, 3), (QStringList{"SLPE", "SLVE", "SJVE"}));
     QCOMPARE(panel.transcriptLines().mid(3), sent);
-    QVERIFY2(run.out.split(crlf).contains(logLine), qPrintable(run.out));
-    QVERIFY2(run.out.endsWith(sessionEnd + (verdict.isEmpty() ? QString() : verdict + crlf)),
+    QVERIFY2(run.out.split(eol).contains(logLine), qPrintable(run.out));
+    QVERIFY2(run.out.endsWith(sessionEnd + (verdict.isEmpty() ? QString() : verdict + eol)),
              qPrintable(run.out));
     QCOMPARE(run.err, err);
     QCOMPARE(run.exitCode, exitCode);
@@ -624,7 +627,7 @@ void TestUpdateCommand::aDataSetThatFailedIsAFailure()
     QCOMPARE(run.err, QStringLiteral("Quib: errore (500 : Internal Server Error)\n"));
     QVERIFY2(!run.out.contains(QLatin1String("errore (")), qPrintable(run.out)); // stdout is the log
     QCOMPARE(run.out, sessionStart + dataSent + lateLine + supeStored + sessionEnd +
-                          lines({"Aggiornamento incompleto: Lotto (errore 500)."}));
+                          outputLines({"Aggiornamento incompleto: Lotto (errore 500)."}));
     quib.arguments = {QStringLiteral("--status")};
     quib.writeSettings = false;
     const UpdateRun status = quib.run();
@@ -644,7 +647,7 @@ void TestUpdateCommand::aHalvedSuperenalottoReplyIsNotWritten()
     const QString why = QStringLiteral("errore 2: Connection reset before the end of a reply without length");
     QCOMPARE(run.err, QStringLiteral(
                           "Quib: errore (2 : Connection reset before the end of a reply without length)\n"));
-    const QStringList log = run.out.split(crlf);
+    const QStringList log = run.out.split(eol);
     QCOMPARE(log.value(log.size() - 2), QStringLiteral("Aggiornamento incompleto: Lotto (scartato per %1 su "
                                                        "Superenalotto), ritardatari (scartato per %1 su "
                                                        "Superenalotto), Superenalotto (%1).")
@@ -695,7 +698,7 @@ void TestUpdateCommand::theVerdictNamesEachMissingDataSet()
     const UpdateRun run = rig.quib.run();
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 1);
-    const QStringList log = run.out.split(crlf);
+    const QStringList log = run.out.split(eol);
     QCOMPARE(log.constLast(), QString()); // ended by CR LF
     QCOMPARE(log.value(log.size() - 2),
              QStringLiteral("Aggiornamento incompleto: ") + verdict + QLatin1Char('.'));
@@ -743,8 +746,8 @@ void TestUpdateCommand::aSignalLetsTheDataSetInFlightFinish()
         QStringList{"SLPE", "SLVE", "SJVE", "SLRDE", "SLWZE"} + sampleDrawRows("SLWY00E");
     const QStringList transcript = rig.panel.transcriptLines();
     const QString interruptedLines =
-        lines({"Aggiornamento interrotto.", "Aggiornamento incompleto: ritardatari (interrotto), "
-                                            "Superenalotto (interrotto)."});
+        outputLines({"Aggiornamento interrotto.", "Aggiornamento incompleto: ritardatari (interrotto), "
+                                                  "Superenalotto (interrotto)."});
     if (signalsSent == 1) {
         QCOMPARE(run.exitCode, 128 + SIGTERM);
         QCOMPARE(transcript, draw);
@@ -754,7 +757,7 @@ void TestUpdateCommand::aSignalLetsTheDataSetInFlightFinish()
         QCOMPARE(transcript, draw.mid(0, transcript.size()));
         if (signalsSent == 2) {
             QCOMPARE(run.exitCode, 128 + SIGTERM);
-            const QStringList log = run.out.split(crlf);
+            const QStringList log = run.out.split(eol);
             QCOMPARE(log.value(log.size() - 3), QStringLiteral("Aggiornamento interrotto."));
             QCOMPARE(log.value(log.size() - 2),
                      QStringLiteral("Aggiornamento incompleto: Lotto (interrotto alla riga %1), ritardatari "
@@ -838,19 +841,20 @@ void TestUpdateCommand::ifNeededWritesOnlyWhatIsNew()
     run = quib.run();
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(panel.transcriptLines().mid(before), (QStringList{"SLPE", "SLVE", "SJVE", "SLRDE", "SJR00E"}));
-    QCOMPARE(run.out,
-             sessionStart + dataSent +
-                 lines({QStringLiteral("Concorso sul pannello Lotto: N°033 del 16/03"),
-                        QStringLiteral("Dati prelevati del concorso N°033 del 16/03"),
-                        QStringLiteral("Estrazione del Lotto N°033 del 16/03 già sul pannello: nulla da "
-                                       "inviare."),
-                        QStringLiteral("Ritardatari del concorso N°033 del 16/03 già sul pannello: nulla "
-                                       "da inviare."),
-                        QStringLiteral("Concorso sul pannello Superenalotto: N°033 del 16/03"),
-                        QStringLiteral("Dati prelevati del concorso N°33 del 16/03"),
-                        QStringLiteral("Concorso Superenalotto N°33 del 16/03 già sul pannello: nulla da "
-                                       "inviare.")}) +
-                 sessionEnd);
+    QCOMPARE(
+        run.out,
+        sessionStart + dataSent +
+            outputLines({QStringLiteral("Concorso sul pannello Lotto: N°033 del 16/03"),
+                         QStringLiteral("Dati prelevati del concorso N°033 del 16/03"),
+                         QStringLiteral("Estrazione del Lotto N°033 del 16/03 già sul pannello: nulla da "
+                                        "inviare."),
+                         QStringLiteral("Ritardatari del concorso N°033 del 16/03 già sul pannello: nulla "
+                                        "da inviare."),
+                         QStringLiteral("Concorso sul pannello Superenalotto: N°033 del 16/03"),
+                         QStringLiteral("Dati prelevati del concorso N°33 del 16/03"),
+                         QStringLiteral("Concorso Superenalotto N°33 del 16/03 già sul pannello: nulla da "
+                                        "inviare.")}) +
+            sessionEnd);
     shown = status();
     QCOMPARE(shown.exitCode, 0);
     QVERIFY2(shown.out.contains(QLatin1String("Esito: nulla di nuovo\n")), qPrintable(shown.out));
@@ -979,11 +983,11 @@ void TestUpdateCommand::crossedRepliesAreNoAnswers()
         QVERIFY2(identification.contains(command), qPrintable(trace));
 
     // The Lotto query got a reply of another command: no history command, no draw row.
-    const QString misread = QStringLiteral("Risposta del pannello non compresa: nessun dato inviato.") + crlf;
+    const QString misread = QStringLiteral("Risposta del pannello non compresa: nessun dato inviato.") + eol;
     QVERIFY2(run.out.contains(dataSent + misread + lateLine), qPrintable(trace));
     QVERIFY2(!run.out.contains(QLatin1String("Concorso sul pannello Lotto")), qPrintable(trace));
     QCOMPARE(sent.mid(query + 1, sampleLateRows().size()), sampleLateRows());
-    const QStringList log = run.out.split(crlf);
+    const QStringList log = run.out.split(eol);
     QVERIFY2(log.value(log.size() - 2)
                  .startsWith(
                      QStringLiteral("Aggiornamento incompleto: Lotto (risposta del pannello non compresa)")),

@@ -1,7 +1,12 @@
-// The command line, read before any application object exists.
+// The command line, read before any application object exists, and what the program prints.
+#include "core/version.h"
 #include "shell/command_line.h"
+#include "shell/console_io.h"
 
+#include <QProcess>
 #include <QTest>
+
+#include <cstdio>
 
 class TestCommandLine : public QObject
 {
@@ -43,6 +48,12 @@ private slots:
             << QStringList{"--update", "--schedule", "on"} << int(Mode::Error) << false;
         QTest::newRow("--notify without --update")
             << QStringList{"--status", "--notify"} << int(Mode::Error) << false;
+        QTest::newRow("--help-all is help") << QStringList{"--help-all"} << int(Mode::Help) << false;
+#ifdef Q_OS_WIN
+        QTest::newRow("/? is help on Windows") << QStringList{"/?"} << int(Mode::Help) << false;
+#else
+        QTest::newRow("/? is a stray argument off Windows") << QStringList{"/?"} << int(Mode::Error) << false;
+#endif
     }
     void modes()
     {
@@ -65,6 +76,136 @@ private slots:
         QCOMPARE(line.display, QStringLiteral(":1"));
         QVERIFY(line.helpText.contains(QLatin1String("--list-ports")));
         QVERIFY(!line.helpText.contains(QLatin1String("--platform"))); // Qt's own, not ours to explain
+    }
+
+    // The usage line names the program as it was started, though no application object exists.
+    void helpText_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("usage");
+        QTest::addColumn<bool>("qtOptions");
+        QTest::newRow("--help names quib")
+            << QStringList{"/usr/bin/quib", "--help"} << "Usage: quib [options]" << false;
+        QTest::newRow("--help names a renamed program")
+            << QStringList{"/opt/test/quib-nightly", "-h"} << "Usage: quib-nightly [options]" << false;
+        QTest::newRow("--help-all adds Qt's options")
+            << QStringList{"quib", "--help-all"} << "Usage: quib [options]" << true;
+#ifdef Q_OS_WIN
+        QTest::newRow("/? names quib.exe") << QStringList{"C:\\Program Files\\Quib\\bin\\quib.exe", "/?"}
+                                           << "Usage: quib.exe [options]" << false;
+#endif
+    }
+    void helpText()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, usage);
+        QFETCH(bool, qtOptions);
+        const CommandLine line = parseCommandLine(arguments);
+        QCOMPARE(int(line.mode), int(CommandLine::Mode::Help));
+        QCOMPARE(line.helpText.section(QLatin1Char('\n'), 0, 0), usage);
+        QVERIFY(line.helpText.contains(QLatin1String("--list-ports")));
+        for (const char *qt : {"--platform <", "--style <", "--reverse"})
+            QVERIFY2(line.helpText.contains(QLatin1String(qt)) == qtOptions, qt);
+    }
+
+    // --update's standard output: the log's CR LF as the platform's line end.
+    void updateOutputLineEnds_data()
+    {
+        QTest::addColumn<QStringList>("appended");
+        QTest::addColumn<QByteArray>("onLinux");
+        QTest::addColumn<QByteArray>("onWindows");
+        QTest::newRow("whole lines") << QStringList{"Controllo collegamento del pannello....\r\n",
+                                                    "Fine.\r\n"}
+                                     << QByteArray("Controllo collegamento del pannello....\nFine.\n")
+                                     << QByteArray("Controllo collegamento del pannello....\r\nFine.\r\n");
+        QTest::newRow("a line end split between two texts")
+            << QStringList{"Prelievo dati in corso...\r", "\nDati prelevati...\r\n"}
+            << QByteArray("Prelievo dati in corso...\nDati prelevati...\n")
+            << QByteArray("Prelievo dati in corso...\r\nDati prelevati...\r\n");
+        QTest::newRow("a CR without LF stays, the last one too")
+            << QStringList{"a\rb", "\r"} << QByteArray("a\rb\r") << QByteArray("a\rb\r");
+        QTest::newRow("non-ASCII text") << QStringList{"N°032\r\n"}
+                                        << QByteArray("N\xc2\xb0"
+                                                      "032\n")
+                                        << QByteArray("N\xc2\xb0"
+                                                      "032\r\n");
+    }
+    void updateOutputLineEnds()
+    {
+        QFETCH(QStringList, appended);
+        QFETCH(QByteArray, onLinux);
+        QFETCH(QByteArray, onWindows);
+        std::FILE *file = std::tmpfile();
+        QVERIFY(file);
+        QString logged;
+        {
+            ConsoleProgressLog log(file);
+            for (const QString &text : appended)
+                log.append(text);
+            logged = log.text();
+        }
+        std::rewind(file);
+        QByteArray written(256, '\0');
+        written.resize(qsizetype(std::fread(written.data(), 1, size_t(written.size()), file)));
+        std::fclose(file);
+        QCOMPARE(logged, appended.join(QString())); // the log itself keeps its CR LF
+#ifdef Q_OS_WIN
+        QCOMPARE(written, onWindows);
+#else
+        QCOMPARE(written, onLinux);
+#endif
+    }
+
+    // The real program: what it prints, and its exit code when standard output cannot take it.
+    void printedOutput_data()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Linux only: /dev/full and the display check (the Windows lane prints through a console)");
+#endif
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("fullDisk");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("outputStart");
+        const QString usage = QStringLiteral("Usage: quib [options]\n");
+        QTest::newRow("--help names quib") << QStringList{"--help"} << false << 0 << usage;
+        QTest::newRow("--help-all prints without a display")
+            << QStringList{"--help-all"} << false << 0 << usage;
+        QTest::newRow("--version") << QStringList{"--version"} << false << 0
+                                   << QStringLiteral("quib %1\n").arg(quibVersionText());
+        QTest::newRow("--version to a full disk") << QStringList{"--version"} << true << 1 << QString();
+        QTest::newRow("--help to a full disk") << QStringList{"--help"} << true << 1 << QString();
+        QTest::newRow("--help-all to a full disk") << QStringList{"--help-all"} << true << 1 << QString();
+    }
+    void printedOutput()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, fullDisk);
+        QFETCH(int, exitCode);
+        QFETCH(QString, outputStart);
+        QProcess quib;
+        // No display at all: help must not need one.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        quib.setProcessEnvironment(env);
+        if (fullDisk)
+            quib.setStandardOutputFile(QStringLiteral("/dev/full"));
+        quib.start(QStringLiteral(QUIB_PATH), arguments);
+        QVERIFY2(quib.waitForFinished(30000), qPrintable(quib.errorString()));
+        const QString out = QString::fromUtf8(quib.readAllStandardOutput());
+        const QString err = QString::fromUtf8(quib.readAllStandardError());
+        QCOMPARE(quib.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(quib.exitCode() == exitCode,
+                 qPrintable(QString::number(quib.exitCode()) + QLatin1Char(' ') + err));
+        if (fullDisk) {
+            QVERIFY2(err.startsWith(QLatin1String("quib: cannot write to standard output: ")),
+                     qPrintable(err));
+        } else {
+            QVERIFY2(out.startsWith(outputStart), qPrintable(out));
+            QCOMPARE(err, QString());
+            QCOMPARE(out.contains(QLatin1String("--platform <")),
+                     arguments.contains(QLatin1String("--help-all")));
+        }
     }
 };
 

@@ -6,6 +6,7 @@
 #include "running_under_wine.h"
 #include "test_seams.h"
 
+#include "quib_service_base.h"
 #include "session/data_requests.h"
 #include "session/discovery.h"
 #include "session/update_session.h"

@@ -400,6 +400,11 @@ void TestWindowsPackages::upgradeReinstallRefuseUninstall()
     QCOMPARE(bogus.out, QByteArray("1\r\n"));
     const WineRun version = wine.wine({"cmd", "/c", "quib --version & echo %ERRORLEVEL%"}, 60000);
     QCOMPARE(version.out, QByteArray("quib " QUIB_VERSION "\r\n0\r\n"));
+    // /? is help, as in any Windows program, named as the program that prints it.
+    const WineRun help = wine.wine({"cmd", "/c", "quib /? & echo %ERRORLEVEL%"}, 60000);
+    QVERIFY2(help.out.startsWith("Usage: quib.exe [options]\r\n") && help.out.contains("  --list-ports") &&
+                 help.out.endsWith("\r\n0\r\n"),
+             help.out + help.err);
 
     // An older setup over the current install refuses and leaves it as it is.
     const WineRun refused = setup(olderVersion());

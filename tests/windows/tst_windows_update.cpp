@@ -211,7 +211,9 @@ void TestWindowsUpdate::wholeUpdateMatchesTheLinuxBuild()
                         windowsService.logLines().join(QLatin1Char('|'))));
     QCOMPARE(windowsRun.exitCode, 0);
 
-    QCOMPARE(windowsRun.out, linuxRun.out.toUtf8());
+    // The same log, each in its platform's line ends.
+    QVERIFY2(!linuxRun.out.contains(QLatin1Char('\r')), qPrintable(linuxRun.out));
+    QCOMPARE(windowsRun.out, linuxRun.out.toUtf8().replace("\n", "\r\n"));
     QVERIFY(!windowsRun.out.contains("\r\r\n"));
     QCOMPARE(QString::fromUtf8(windowsRun.err), linuxRun.err);
     QVERIFY(!windowsPanel.transcriptLines().isEmpty());
@@ -307,7 +309,7 @@ void TestWindowsUpdate::ctrlCLetsTheDrawInFlightFinish()
     QCOMPARE(transcript.value(transcript.size() - 1), QStringLiteral("SLWY00E"));
     QCOMPARE(fileBytes(windowsPanel.transcriptPath()), fileBytes(linuxPanel.transcriptPath()));
     QVERIFY2(out.contains("Aggiornamento interrotto.\r\n"), out.constData());
-    QCOMPARE(out, linuxRun.out.toUtf8());
+    QCOMPARE(out, linuxRun.out.toUtf8().replace("\n", "\r\n"));
     QCOMPARE(QString::fromUtf8(quib.readAllStandardError()), linuxRun.err);
     QCOMPARE(linuxQuib.storedSetting("LastUpdate/Result"), QStringLiteral("interrotto"));
     const QString stored = m_wine->regQuery({record, "/v", "Result"});
