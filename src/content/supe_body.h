@@ -31,7 +31,9 @@ struct SupeData
     QString month = QStringLiteral("00");
     QString numbers;   // the numbers line, already written
     QString superstar; // as read, without blanks at either end
-    std::array<QString, PrizeCount> prizes = {"0", "0", "0", "0", "0", "0"}; // hundredths, digit text
+    std::array<QString, PrizeCount> prizes = {
+        QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+        QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")}; // hundredths, digit text
     bool found = false;
     // Draw, day, month, each number and the Superstar as read were whole numbers; unset when
     // their line was missing.

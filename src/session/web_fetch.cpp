@@ -272,7 +272,7 @@ QString decodeWebText(const QByteArray &bytes)
     QChar *out = latin.data();
     for (const char c : bytes) {
         const uchar b = uchar(c);
-        *out++ = (b >= 0x80 && b < 0xA0) ? QChar(high[b - 0x80]) : QChar(b);
+        *out++ = (b >= 0x80 && b < 0xA0) ? QChar(high[b - 0x80]) : QChar(char16_t(b));
     }
     return latin;
 }

@@ -120,8 +120,8 @@ void addOptions(QCommandLineParser &parser)
 PanelModel modelFrom(const QCommandLineParser &parser)
 {
     PanelModel model;
-    if (parser.isSet("state")) {
-        QFile file(parser.value("state"));
+    if (parser.isSet(QStringLiteral("state"))) {
+        QFile file(parser.value(QStringLiteral("state")));
         if (!file.open(QIODevice::ReadOnly))
             fail(QStringLiteral("cannot read the state %1: %2").arg(file.fileName(), file.errorString()));
         QJsonParseError parseError;
@@ -130,30 +130,31 @@ PanelModel modelFrom(const QCommandLineParser &parser)
         if (!doc.isObject() || !model.fromJson(doc.object(), &error))
             fail(QStringLiteral("bad state %1: %2").arg(file.fileName(), error));
     }
-    if (parser.isSet("number"))
-        model.number = parser.value("number");
-    if (parser.isSet("letter")) {
-        const QString letter = parser.value("letter");
+    if (parser.isSet(QStringLiteral("number")))
+        model.number = parser.value(QStringLiteral("number"));
+    if (parser.isSet(QStringLiteral("letter"))) {
+        const QString letter = parser.value(QStringLiteral("letter"));
         if (letter != QLatin1String("L") && letter != QLatin1String("J") && letter != QLatin1String("none"))
             fail(QStringLiteral("--letter is L, J or none"));
         model.letter = letter == QLatin1String("none") ? QString() : letter;
         model.answered = PanelModel::defaultAnswers(model.letter);
     }
-    if (parser.isSet("answer")) {
-        model.answered = parser.value("answer").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (parser.isSet(QStringLiteral("answer"))) {
+        model.answered = parser.value(QStringLiteral("answer")).split(QLatin1Char(','), Qt::SkipEmptyParts);
         for (const QString &query : std::as_const(model.answered))
             if (!PanelModel::numberQueries().contains(query))
                 fail(QStringLiteral("--answer: %1 is not a number query (%2)")
                          .arg(query, PanelModel::numberQueries().join(QLatin1Char(','))));
     }
-    if (parser.isSet("lotto-version"))
-        model.lottoVersion = parser.value("lotto-version");
-    if (parser.isSet("supe-version"))
-        model.supeVersion = parser.value("supe-version");
-    if (parser.isSet("lotto-draw"))
-        drawOption(parser, "lotto-draw", &model.lotto.draw, &model.lotto.day, &model.lotto.month);
-    if (parser.isSet("supe-draw"))
-        drawOption(parser, "supe-draw", &model.supe.draw, &model.supe.day, &model.supe.month);
+    if (parser.isSet(QStringLiteral("lotto-version")))
+        model.lottoVersion = parser.value(QStringLiteral("lotto-version"));
+    if (parser.isSet(QStringLiteral("supe-version")))
+        model.supeVersion = parser.value(QStringLiteral("supe-version"));
+    if (parser.isSet(QStringLiteral("lotto-draw")))
+        drawOption(parser, QStringLiteral("lotto-draw"), &model.lotto.draw, &model.lotto.day,
+                   &model.lotto.month);
+    if (parser.isSet(QStringLiteral("supe-draw")))
+        drawOption(parser, QStringLiteral("supe-draw"), &model.supe.draw, &model.supe.day, &model.supe.month);
 
     return model;
 }
@@ -162,21 +163,21 @@ PanelModel modelFrom(const QCommandLineParser &parser)
 EmulatorOptions optionsFrom(const QCommandLineParser &parser)
 {
     EmulatorOptions options;
-    options.transcriptPath = parser.value("transcript");
-    options.saveStatePath = parser.value("save-state");
-    options.silent = parser.isSet("silent");
-    options.noise = parser.isSet("noise");
-    options.pace = parser.isSet("pace");
-    options.quiet = parser.isSet("quiet");
-    if (parser.isSet("error-on"))
-        options.errorOn = intOption(parser, "error-on", 1);
-    if (parser.isSet("delay"))
-        options.delayMs = intOption(parser, "delay", 0);
-    if (parser.isSet("hangup-after"))
-        options.hangupAfter = intOption(parser, "hangup-after", 1);
-    if (parser.isSet("split")) {
+    options.transcriptPath = parser.value(QStringLiteral("transcript"));
+    options.saveStatePath = parser.value(QStringLiteral("save-state"));
+    options.silent = parser.isSet(QStringLiteral("silent"));
+    options.noise = parser.isSet(QStringLiteral("noise"));
+    options.pace = parser.isSet(QStringLiteral("pace"));
+    options.quiet = parser.isSet(QStringLiteral("quiet"));
+    if (parser.isSet(QStringLiteral("error-on")))
+        options.errorOn = intOption(parser, QStringLiteral("error-on"), 1);
+    if (parser.isSet(QStringLiteral("delay")))
+        options.delayMs = intOption(parser, QStringLiteral("delay"), 0);
+    if (parser.isSet(QStringLiteral("hangup-after")))
+        options.hangupAfter = intOption(parser, QStringLiteral("hangup-after"), 1);
+    if (parser.isSet(QStringLiteral("split"))) {
         static const QRegularExpression form(QStringLiteral("^([0-9]{1,4}):([0-9]{1,6})$"));
-        const QRegularExpressionMatch m = form.match(parser.value("split"));
+        const QRegularExpressionMatch m = form.match(parser.value(QStringLiteral("split")));
         if (!m.hasMatch() || m.captured(1).toInt() < 1)
             fail(QStringLiteral("--split needs N:MS with N at least 1, for example 3:20"));
         options.splitPieces = m.captured(1).toInt();
@@ -204,7 +205,7 @@ void quitOnSignals(QCoreApplication &app)
 // The --link path to the pty slave; empty when none was asked for.
 QString makeLink(const QCommandLineParser &parser, const PtyLine &line)
 {
-    const QString link = parser.value("link");
+    const QString link = parser.value(QStringLiteral("link"));
     if (!link.isEmpty()) {
         const QFileInfo existing(link);
         if (existing.isSymLink())

@@ -40,16 +40,19 @@ QJsonObject lottoToJson(const PanelModel::LottoDraw &d)
     QJsonArray wheels;
     for (const QStringList &w : d.wheels)
         wheels.append(toArray(w));
-    return {{"draw", d.draw}, {"day", d.day}, {"month", d.month}, {"wheels", wheels}};
+    return {{QStringLiteral("draw"), d.draw},
+            {QStringLiteral("day"), d.day},
+            {QStringLiteral("month"), d.month},
+            {QStringLiteral("wheels"), wheels}};
 }
 
 PanelModel::LottoDraw lottoFromJson(const QJsonObject &o)
 {
     PanelModel::LottoDraw d;
-    d.draw = o.value("draw").toString();
-    d.day = o.value("day").toString();
-    d.month = o.value("month").toString();
-    const QJsonArray wheels = o.value("wheels").toArray();
+    d.draw = o.value(QStringLiteral("draw")).toString();
+    d.day = o.value(QStringLiteral("day")).toString();
+    d.month = o.value(QStringLiteral("month")).toString();
+    const QJsonArray wheels = o.value(QStringLiteral("wheels")).toArray();
     for (int i = 0; i < 11 && i < wheels.size(); ++i)
         d.wheels[i] = toList(wheels.at(i));
     return d;
@@ -57,27 +60,27 @@ PanelModel::LottoDraw lottoFromJson(const QJsonObject &o)
 
 QJsonObject supeToJson(const PanelModel::SupeDraw &d)
 {
-    return {{"draw", d.draw},
-            {"day", d.day},
-            {"month", d.month},
-            {"numbers", toArray(d.numbers)},
-            {"superstar", d.superstar},
-            {"prizes", toArray(d.prizes)},
-            {"derived", toArray(d.derived)},
-            {"body", d.body}};
+    return {{QStringLiteral("draw"), d.draw},
+            {QStringLiteral("day"), d.day},
+            {QStringLiteral("month"), d.month},
+            {QStringLiteral("numbers"), toArray(d.numbers)},
+            {QStringLiteral("superstar"), d.superstar},
+            {QStringLiteral("prizes"), toArray(d.prizes)},
+            {QStringLiteral("derived"), toArray(d.derived)},
+            {QStringLiteral("body"), d.body}};
 }
 
 PanelModel::SupeDraw supeFromJson(const QJsonObject &o)
 {
     PanelModel::SupeDraw d;
-    d.draw = o.value("draw").toString();
-    d.day = o.value("day").toString();
-    d.month = o.value("month").toString();
-    d.numbers = toList(o.value("numbers"));
-    d.superstar = o.value("superstar").toString();
-    d.prizes = toList(o.value("prizes"));
-    d.derived = toList(o.value("derived"));
-    d.body = o.value("body").toString();
+    d.draw = o.value(QStringLiteral("draw")).toString();
+    d.day = o.value(QStringLiteral("day")).toString();
+    d.month = o.value(QStringLiteral("month")).toString();
+    d.numbers = toList(o.value(QStringLiteral("numbers")));
+    d.superstar = o.value(QStringLiteral("superstar")).toString();
+    d.prizes = toList(o.value(QStringLiteral("prizes")));
+    d.derived = toList(o.value(QStringLiteral("derived")));
+    d.body = o.value(QStringLiteral("body")).toString();
     return d;
 }
 
@@ -86,7 +89,8 @@ QJsonArray historyToJson(const QList<PanelModel::Stored> &history, bool lotto)
     QJsonArray array;
     for (const PanelModel::Stored &s : history)
         array.append(
-            QJsonObject{{"command", s.command}, {"draw", lotto ? lottoToJson(s.lotto) : supeToJson(s.supe)}});
+            QJsonObject{{QStringLiteral("command"), s.command},
+                        {QStringLiteral("draw"), lotto ? lottoToJson(s.lotto) : supeToJson(s.supe)}});
     return array;
 }
 
@@ -95,8 +99,8 @@ QList<PanelModel::Stored> historyFromJson(const QJsonValue &value, bool lotto)
     QList<PanelModel::Stored> history;
     for (const QJsonValue &v : value.toArray()) {
         PanelModel::Stored s;
-        s.command = v.toObject().value("command").toString();
-        const QJsonObject draw = v.toObject().value("draw").toObject();
+        s.command = v.toObject().value(QStringLiteral("command")).toString();
+        const QJsonObject draw = v.toObject().value(QStringLiteral("draw")).toObject();
         if (lotto)
             s.lotto = lottoFromJson(draw);
         else
@@ -283,39 +287,42 @@ QJsonObject PanelModel::toJson() const
     QJsonArray lateArray;
     for (const QStringList &w : late)
         lateArray.append(toArray(w));
-    return {{"identity", QJsonObject{{"number", number},
-                                     {"letter", letter},
-                                     {"answer", toArray(answered)},
-                                     {"lottoVersion", lottoVersion},
-                                     {"supeVersion", supeVersion}}},
-            {"lotto", lottoToJson(lotto)},
-            {"late", lateArray},
-            {"supe", supeToJson(supe)},
-            {"history", QJsonObject{{"lotto", historyToJson(lottoHistory, true)},
-                                    {"supe", historyToJson(supeHistory, false)}}},
-            {"commandsReceived", commandsReceived}};
+    return {
+        {QStringLiteral("identity"), QJsonObject{{QStringLiteral("number"), number},
+                                                 {QStringLiteral("letter"), letter},
+                                                 {QStringLiteral("answer"), toArray(answered)},
+                                                 {QStringLiteral("lottoVersion"), lottoVersion},
+                                                 {QStringLiteral("supeVersion"), supeVersion}}},
+        {QStringLiteral("lotto"), lottoToJson(lotto)},
+        {QStringLiteral("late"), lateArray},
+        {QStringLiteral("supe"), supeToJson(supe)},
+        {QStringLiteral("history"), QJsonObject{{QStringLiteral("lotto"), historyToJson(lottoHistory, true)},
+                                                {QStringLiteral("supe"), historyToJson(supeHistory, false)}}},
+        {QStringLiteral("commandsReceived"), commandsReceived}};
 }
 
 bool PanelModel::fromJson(const QJsonObject &o, QString *error)
 {
-    if (!o.value("identity").isObject() || !o.value("lotto").isObject() || !o.value("supe").isObject()) {
+    if (!o.value(QStringLiteral("identity")).isObject() || !o.value(QStringLiteral("lotto")).isObject() ||
+        !o.value(QStringLiteral("supe")).isObject()) {
         *error = QStringLiteral("not a panel state (identity, lotto and supe are needed)");
         return false;
     }
-    const QJsonObject id = o.value("identity").toObject();
-    number = id.value("number").toString(number);
-    letter = id.value("letter").toString(letter);
-    answered = id.contains("answer") ? toList(id.value("answer")) : defaultAnswers(letter);
-    lottoVersion = id.value("lottoVersion").toString(lottoVersion);
-    supeVersion = id.value("supeVersion").toString(supeVersion);
-    lotto = lottoFromJson(o.value("lotto").toObject());
-    const QJsonArray lateArray = o.value("late").toArray();
+    const QJsonObject id = o.value(QStringLiteral("identity")).toObject();
+    number = id.value(QStringLiteral("number")).toString(number);
+    letter = id.value(QStringLiteral("letter")).toString(letter);
+    answered = id.contains(QStringLiteral("answer")) ? toList(id.value(QStringLiteral("answer")))
+                                                     : defaultAnswers(letter);
+    lottoVersion = id.value(QStringLiteral("lottoVersion")).toString(lottoVersion);
+    supeVersion = id.value(QStringLiteral("supeVersion")).toString(supeVersion);
+    lotto = lottoFromJson(o.value(QStringLiteral("lotto")).toObject());
+    const QJsonArray lateArray = o.value(QStringLiteral("late")).toArray();
     for (int i = 0; i < 11; ++i)
         late[i] = i < lateArray.size() ? toList(lateArray.at(i)) : QStringList();
-    supe = supeFromJson(o.value("supe").toObject());
-    const QJsonObject history = o.value("history").toObject();
-    lottoHistory = historyFromJson(history.value("lotto"), true);
-    supeHistory = historyFromJson(history.value("supe"), false);
-    commandsReceived = o.value("commandsReceived").toInt();
+    supe = supeFromJson(o.value(QStringLiteral("supe")).toObject());
+    const QJsonObject history = o.value(QStringLiteral("history")).toObject();
+    lottoHistory = historyFromJson(history.value(QStringLiteral("lotto")), true);
+    supeHistory = historyFromJson(history.value(QStringLiteral("supe")), false);
+    commandsReceived = o.value(QStringLiteral("commandsReceived")).toInt();
     return true;
 }
