@@ -1,5 +1,8 @@
 #include "core/debug_texts.h"
 
+#include "core/data_sets.h"
+#include "core/identification_commands.h"
+
 #include <QStringList>
 
 namespace {
@@ -51,16 +54,11 @@ QString comText()
 
 bool replyBoxFor(const QString &command, DebugBox *box)
 {
-    static const QHash<QString, DebugBox> boxes = {
-        {"SLPE", DebugBox::txtSLPE}, {"SLRPRE", DebugBox::txtSLRPRE}, {"SJPE", DebugBox::txtSJPE},
-        {"SPE", DebugBox::txtSPE},   {"SRPRE", DebugBox::txtSRPRE},   {"SLVE", DebugBox::txtSLVE},
-        {"SJVE", DebugBox::txtSJVE},
-    };
-    const auto it = boxes.constFind(command);
-    if (it == boxes.constEnd())
+    const IdentificationCommand *row = findIdentificationCommand(command);
+    if (!row)
         return false;
     if (box)
-        *box = it.value();
+        *box = row->replyBox;
     return true;
 }
 
@@ -70,9 +68,7 @@ void MemoryDebugTexts::load()
 {
     m_text.clear();
     m_options.clear();
-    m_text[DebugBox::rtfEstr] = DebugDefaults::estrText();
-    m_text[DebugBox::rtfRita] = DebugDefaults::ritaText();
-    m_text[DebugBox::rtfSupe] = DebugDefaults::supeText();
-    m_text[DebugBox::txtMsg] = DebugDefaults::messageText();
+    for (const DataSet &set : dataSets())
+        m_text[set.box] = set.testText();
     m_text[DebugBox::rtfCOM] = DebugDefaults::comText();
 }

@@ -1,6 +1,7 @@
 #include "session/discovery.h"
 
 #include "core/debug_texts.h"
+#include "core/identification_commands.h"
 #include "core/panel_link_api.h"
 #include "core/program_state.h"
 #include "core/settings_store.h"
@@ -10,11 +11,6 @@
 #include "protocol/panel_kinds.h"
 
 #include <array>
-
-namespace {
-constexpr QChar NumberMarker = u'P';
-constexpr QChar VersionMarker = u'V';
-} // namespace
 
 QString IdentificationPayload(const QString &reply, QChar marker)
 {
@@ -30,18 +26,25 @@ Discovery::Discovery(const DiscoveryContext &ctx) : m_ctx(ctx) {}
 
 QString Discovery::AskPanel(const QString &command)
 {
-    DebugBox box;
-    if (!DebugDefaults::replyBoxFor(command, &box))
+    const IdentificationCommand *row = findIdentificationCommand(command);
+    if (!row)
         return m_ctx.link.TransactOnce(command);
     // Read at every command: ticking the simulator between two commands changes the second.
     if (!m_ctx.dbg.isChecked(DebugOption::chkDbgEmulator))
-        m_ctx.dbg.setText(box, m_ctx.link.TransactOnce(command));
-    return m_ctx.dbg.text(box);
+        m_ctx.dbg.setText(row->replyBox, m_ctx.link.TransactOnce(command));
+    return m_ctx.dbg.text(row->replyBox);
+}
+
+QString Discovery::askPayload(const QString &command)
+{
+    const IdentificationCommand *row = findIdentificationCommand(command);
+    Q_ASSERT(row);
+    return row ? IdentificationPayload(AskPanel(command), row->marker) : QString();
 }
 
 bool Discovery::askNumber(const QString &command)
 {
-    m_ctx.state.gstrPanelNumber = IdentificationPayload(AskPanel(command), NumberMarker);
+    m_ctx.state.gstrPanelNumber = askPayload(command);
     return IsPanelNumber(m_ctx.state.gstrPanelNumber);
 }
 
@@ -109,10 +112,10 @@ void Discovery::ReadPanelVersions()
 {
     ProgramState &state = m_ctx.state;
     if (state.gstrAddrPanel == QLatin1String("L") && state.gstrLottoVersion.isEmpty()) {
-        state.gstrLottoVersion = IdentificationPayload(AskPanel(PanelCommands::SLVE), VersionMarker);
-        state.gstrSupeVersion = IdentificationPayload(AskPanel(PanelCommands::SJVE), VersionMarker);
+        state.gstrLottoVersion = askPayload(PanelCommands::SLVE);
+        state.gstrSupeVersion = askPayload(PanelCommands::SJVE);
     }
     if ((state.gstrAddrPanel == QLatin1String("J") || state.gstrAddrPanel == QLatin1String("L")) &&
         state.gstrSupeVersion.isEmpty())
-        state.gstrSupeVersion = IdentificationPayload(AskPanel(PanelCommands::SJVE), VersionMarker);
+        state.gstrSupeVersion = askPayload(PanelCommands::SJVE);
 }

@@ -46,6 +46,8 @@ public:
     static constexpr int PortCount = 15;
 
 private:
+    // The payload of the reply to an identification command, by its row's marker.
+    QString askPayload(const QString &command);
     bool quickCheck();
     bool askNumber(const QString &command);
     bool askNumberWithFallback(const QString &command, const QString &fallback);
