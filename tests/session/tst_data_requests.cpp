@@ -236,7 +236,7 @@ void TestDataRequests::dataLooksValid()
     QFETCH(QString, supe);
     QFETCH(bool, valid);
 
-    QCOMPARE(DataLooksValid(DataTexts{estr, rita, supe, QString()}), valid);
+    QCOMPARE(DataLooksValid(DataTexts{.estr = estr, .rita = rita, .supe = supe, .msg = {}}), valid);
 }
 
 void TestDataRequests::errorMidway_data()
