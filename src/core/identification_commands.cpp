@@ -1,7 +1,5 @@
 #include "core/identification_commands.h"
 
-#include "protocol/panel_commands.h"
-
 std::span<const IdentificationCommand> identificationCommands()
 {
     static const IdentificationCommand table[] = {

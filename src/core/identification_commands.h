@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/debug_texts.h"
+#include "protocol/panel_commands.h"
 
 #include <QChar>
 #include <QString>

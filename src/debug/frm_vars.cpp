@@ -4,7 +4,6 @@
 #include "core/identification_commands.h"
 #include "core/program_state.h"
 #include "core/settings_store.h"
-#include "protocol/panel_commands.h"
 #include "shell/widgets/plain_text_box.h"
 
 #include <QCheckBox>

@@ -5,6 +5,7 @@
 #include "core/program_state.h"
 #include "core/settings_store.h"
 #include "core/status_bar.h"
+#include "protocol/panel_kinds.h"
 
 #include <QDir>
 #include <QFileInfo>
