@@ -2,14 +2,16 @@
 
 std::span<const IdentificationCommand> identificationCommands()
 {
+    using namespace PanelCommands;
+    using enum DebugBox;
     static const IdentificationCommand table[] = {
-        {.command = PanelCommands::SLPE, .marker = u'P', .replyBox = DebugBox::txtSLPE},
-        {.command = PanelCommands::SLRPRE, .marker = u'P', .replyBox = DebugBox::txtSLRPRE},
-        {.command = PanelCommands::SJPE, .marker = u'P', .replyBox = DebugBox::txtSJPE},
-        {.command = PanelCommands::SPE, .marker = u'P', .replyBox = DebugBox::txtSPE},
-        {.command = PanelCommands::SRPRE, .marker = u'P', .replyBox = DebugBox::txtSRPRE},
-        {.command = PanelCommands::SLVE, .marker = u'V', .replyBox = DebugBox::txtSLVE},
-        {.command = PanelCommands::SJVE, .marker = u'V', .replyBox = DebugBox::txtSJVE},
+        {.command = SLPE, .marker = u'P', .replyBox = txtSLPE, .timeoutMs = IdentifyTimeoutMs},
+        {.command = SLRPRE, .marker = u'P', .replyBox = txtSLRPRE, .timeoutMs = IdentifyTimeoutMs},
+        {.command = SJPE, .marker = u'P', .replyBox = txtSJPE, .timeoutMs = IdentifyTimeoutMs},
+        {.command = SPE, .marker = u'P', .replyBox = txtSPE, .timeoutMs = IdentifyTimeoutMs},
+        {.command = SRPRE, .marker = u'P', .replyBox = txtSRPRE, .timeoutMs = IdentifyTimeoutMs},
+        {.command = SLVE, .marker = u'V', .replyBox = txtSLVE, .timeoutMs = IdentifyTimeoutMs},
+        {.command = SJVE, .marker = u'V', .replyBox = txtSJVE, .timeoutMs = IdentifyTimeoutMs},
     };
     return table;
 }

@@ -28,10 +28,10 @@ QString Discovery::AskPanel(const QString &command)
 {
     const IdentificationCommand *row = findIdentificationCommand(command);
     if (!row)
-        return m_ctx.link.TransactOnce(command);
+        return m_ctx.link.TransactOnce(command, PanelCommands::IdentifyTimeoutMs);
     // Read at every command: ticking the simulator between two commands changes the second.
     if (!m_ctx.dbg.isChecked(DebugOption::chkDbgEmulator))
-        m_ctx.dbg.setText(row->replyBox, m_ctx.link.TransactOnce(command));
+        m_ctx.dbg.setText(row->replyBox, m_ctx.link.TransactOnce(command, row->timeoutMs));
     return m_ctx.dbg.text(row->replyBox);
 }
 

@@ -151,6 +151,7 @@ private slots:
         QVERIFY(command.command.startsWith(QLatin1Char('S')) && command.command.endsWith(QLatin1Char('E')));
         QCOMPARE(findIdentificationCommand(command.command), &command);
         QVERIFY(command.marker == u'P' || command.marker == u'V');
+        QVERIFY(command.timeoutMs > 0);
 
         // Its own reply field, empty until the panel or a preset fills it.
         DebugBox box;
