@@ -46,7 +46,8 @@ public:
     QLabel *Label1;
     QLabel *Label2;
     // The reply fields (txtSLPE ...) with their labels, and the data sets' boxes (rtfEstr ...,
-    // txtMsg) with their headings, are made from their tables; reach them by DebugBox.
+    // txtMsg) with their headings, are made from their tables: reach them through text() and
+    // setText() by DebugBox, or by objectName.
     QLabel *lblGstrAddrPanel;
     PlainTextBox *rtfDbg;
     PlainTextBox *rtfCOM;
