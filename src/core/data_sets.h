@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/data_texts.h"
-#include "core/debug_texts.h"
+#include "core/debug_box.h"
 #include "protocol/panel_kinds.h"
 
 #include <QString>
@@ -39,3 +39,11 @@ QStringList dataRequestWords(const QString &kindCode);
 
 // How the verdict names the data set of a request word; the word itself when it is none.
 QString dataSetName(const QString &word);
+
+// What the data sets' boxes hold when the debug window is created.
+namespace DebugDefaults {
+QString messageText();
+QString estrText();
+QString ritaText();
+QString supeText();
+} // namespace DebugDefaults

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/debug_texts.h"
+#include "core/debug_box.h"
 #include "protocol/panel_commands.h"
 
 #include <QChar>
