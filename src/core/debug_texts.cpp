@@ -1,48 +1,8 @@
 #include "core/debug_texts.h"
 
-#include <QStringList>
-
-namespace {
-QString joinLines(const QStringList &lines)
-{
-    QString text;
-    for (const QString &line : lines)
-        text += line + QStringLiteral("\r\n");
-    return text;
-}
-} // namespace
+#include "core/identification_commands.h"
 
 namespace DebugDefaults {
-
-QString messageText()
-{
-    return QStringLiteral("Messaggio (max.160 caratteri) presentato sui pannelli al termine di ogni "
-                          "aggiornamento. Questo testo si immette via web.") +
-           QString(40, QLatin1Char(' '));
-}
-
-QString estrText()
-{
-    return joinLines({"data:2010/12/31", "Bari:1,1,1,1,1", "Cagliari:2,2,2,2,2", "Firenze:3,3,3,3,3",
-                      "Genova:4,4,4,4,4", "Milano:5,5,5,5,5", "Napoli:6,6,6,6,6", "Palermo:7,7,7,7,7",
-                      "Roma:8,8,8,8,8", "Torino:9,9,9,9,9", "Venezia:10,10,10,10,10",
-                      "Nazionale:11,11,11,11,11", "estrazione:00"});
-}
-
-QString ritaText()
-{
-    return joinLines({"Bari:1,101,1,101,1,101", "Cagliari:2,102,2,102,2,102", "Firenze:3,103,3,103,3,103",
-                      "Genova:4,104,4,104,4,104", "Milano:5,105,5,105,5,105", "Napoli:6,106,6,106,6,106",
-                      "Palermo:7,107,7,107,7,107", "Roma:8,108,8,108,8,108", "Torino:9,109,9,109,9,109",
-                      "Venezia:10,110,10,110,10,110", "Nazionale:11,111,11,111,11,111"});
-}
-
-QString supeText()
-{
-    return joinLines({"Concorso:00", "Giorno:31", "Mese:12", "Numeri:11,22,33,44,55,66,77", "Superstar:88",
-                      "premio6:66.555.444,33", "premio5+1:51.444.33", "premio5:55.444,33", "premio4:444,33",
-                      "premio3:33,22"});
-}
 
 QString comText()
 {
@@ -51,16 +11,11 @@ QString comText()
 
 bool replyBoxFor(const QString &command, DebugBox *box)
 {
-    static const QHash<QString, DebugBox> boxes = {
-        {"SLPE", DebugBox::txtSLPE}, {"SLRPRE", DebugBox::txtSLRPRE}, {"SJPE", DebugBox::txtSJPE},
-        {"SPE", DebugBox::txtSPE},   {"SRPRE", DebugBox::txtSRPRE},   {"SLVE", DebugBox::txtSLVE},
-        {"SJVE", DebugBox::txtSJVE},
-    };
-    const auto it = boxes.constFind(command);
-    if (it == boxes.constEnd())
+    const IdentificationCommand *row = findIdentificationCommand(command);
+    if (!row)
         return false;
     if (box)
-        *box = it.value();
+        *box = row->replyBox;
     return true;
 }
 
@@ -70,9 +25,7 @@ void MemoryDebugTexts::load()
 {
     m_text.clear();
     m_options.clear();
-    m_text[DebugBox::rtfEstr] = DebugDefaults::estrText();
-    m_text[DebugBox::rtfRita] = DebugDefaults::ritaText();
-    m_text[DebugBox::rtfSupe] = DebugDefaults::supeText();
-    m_text[DebugBox::txtMsg] = DebugDefaults::messageText();
+    for (const DataSet &set : dataSets())
+        m_text[set.box] = set.testText();
     m_text[DebugBox::rtfCOM] = DebugDefaults::comText();
 }

@@ -1,32 +1,13 @@
 #pragma once
 
+#include "core/data_sets.h"
+#include "core/debug_box.h"
+
 #include <QHash>
 #include <QString>
 
 // The shared texts that live in the debug window (frmVars). Every read or write goes
 // through this interface so the window can be created on first reference.
-enum class DebugBox {
-    rtfEstr,
-    rtfRita,
-    rtfSupe,
-    txtMsg,
-    rtfCOM,
-    rtfDbg,
-    txtSLPE,
-    txtSLRPRE,
-    txtSJPE,
-    txtSPE,
-    txtSRPRE,
-    txtSLVE,
-    txtSJVE,
-};
-
-enum class DebugOption {
-    chkDbgUseLocalFiles,
-    chkDbgEmulator,
-    chkDbgCOM,
-};
-
 class IDebugTexts
 {
 public:
@@ -37,12 +18,8 @@ public:
     virtual bool isChecked(DebugOption option) = 0;
 };
 
-// What the debug window holds when it is created.
+// What the debug window holds when it is created, besides the data sets' test texts.
 namespace DebugDefaults {
-QString messageText();
-QString estrText();
-QString ritaText();
-QString supeText();
 QString comText(); // "dati su COM"
 // The reply-field name for an identification command ("SLPE" -> txtSLPE); false if none.
 bool replyBoxFor(const QString &command, DebugBox *box);

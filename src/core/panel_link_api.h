@@ -27,7 +27,8 @@ public:
     virtual bool OpenPort() = 0;
     virtual bool ClosePort() = 0;
     virtual QString Transact(const QString &command, int timeoutMs) = 0;
-    virtual QString TransactOnce(const QString &command) = 0;
+    // OpenPort, Transact, ClosePort: how identification commands go out.
+    virtual QString TransactOnce(const QString &command, int timeoutMs) = 0;
 
     // The last "exists but cannot be opened" failure since clearAccessProblem().
     virtual std::optional<PortAccessProblem> accessProblem() const { return std::nullopt; }

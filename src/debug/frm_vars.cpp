@@ -1,5 +1,7 @@
 #include "debug/frm_vars.h"
 
+#include "core/data_sets.h"
+#include "core/identification_commands.h"
 #include "core/panel_identity.h"
 #include "core/program_state.h"
 #include "core/settings_store.h"
@@ -117,20 +119,17 @@ void frmVars::buildSimulator()
     cmdPanel3 = button(frResponces, "cmdPanel3", QStringLiteral("pannello Superenalotto 2016"));
     Label1 = label(frResponces, "Label1", QStringLiteral("domanda"));
     Label2 = label(frResponces, "Label2", QStringLiteral("risposta del pannello"));
-    lblSLPE = label(frResponces, "lblSLPE", QStringLiteral("SLPE"));
-    lblSLRPRE = label(frResponces, "lblSLRPRE", QStringLiteral("SLRPRE"));
-    lblSJPE = label(frResponces, "lblSJPE", QStringLiteral("SJPE"));
-    lblSPE = label(frResponces, "lblSPE", QStringLiteral("SPE"));
-    lblSRPRE = label(frResponces, "lblSRPRE", QStringLiteral("SRPRE"));
-    lblSLVE = label(frResponces, "lblSLVE", QStringLiteral("SLVE"));
-    lblSJVE = label(frResponces, "lblSJVE", QStringLiteral("SJVE"));
-    txtSLPE = lineBox(frResponces, "txtSLPE");
-    txtSLRPRE = lineBox(frResponces, "txtSLRPRE");
-    txtSJPE = lineBox(frResponces, "txtSJPE");
-    txtSPE = lineBox(frResponces, "txtSPE");
-    txtSRPRE = lineBox(frResponces, "txtSRPRE");
-    txtSLVE = lineBox(frResponces, "txtSLVE");
-    txtSJVE = lineBox(frResponces, "txtSJVE");
+    QList<QLabel *> labels;
+    for (const IdentificationCommand &row : identificationCommands())
+        labels << label(frResponces,
+                        QByteArray(QByteArrayLiteral("lbl") + row.command.toLatin1()).constData(),
+                        row.command);
+    QList<QLineEdit *> fields;
+    for (const IdentificationCommand &row : identificationCommands()) {
+        fields << lineBox(frResponces,
+                          QByteArray(QByteArrayLiteral("txt") + row.command.toLatin1()).constData());
+        m_singleLine.insert(row.replyBox, fields.last());
+    }
 
     auto *replies = new QGridLayout(frResponces);
     replies->addWidget(cmdPanel1, 0, 0, 1, 2);
@@ -138,30 +137,31 @@ void frmVars::buildSimulator()
     replies->addWidget(cmdPanel3, 2, 0, 1, 2);
     replies->addWidget(Label1, 3, 0);
     replies->addWidget(Label2, 3, 1);
-    const QList<QPair<QLabel *, QLineEdit *>> rows = {
-        {lblSLPE, txtSLPE},   {lblSLRPRE, txtSLRPRE}, {lblSJPE, txtSJPE}, {lblSPE, txtSPE},
-        {lblSRPRE, txtSRPRE}, {lblSLVE, txtSLVE},     {lblSJVE, txtSJVE},
-    };
-    for (int i = 0; i < rows.size(); ++i) {
-        replies->addWidget(rows[i].first, 4 + i, 0);
-        replies->addWidget(rows[i].second, 4 + i, 1);
+    for (int i = 0; i < fields.size(); ++i) {
+        replies->addWidget(labels[i], 4 + i, 0);
+        replies->addWidget(fields[i], 4 + i, 1);
     }
-    replies->setRowStretch(4 + rows.size(), 1);
+    replies->setRowStretch(4 + fields.size(), 1);
 }
 
 void frmVars::buildTexts()
 {
     lblGstrAddrPanel = label(this, "lblGstrAddrPanel", QString());
     lblGstrAddrPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    txtMsg = lineBox(this, "txtMsg");
-    rtfEstr = textBox(this, "rtfEstr");
-    rtfRita = textBox(this, "rtfRita");
-    rtfSupe = textBox(this, "rtfSupe");
-    lblEstr = label(this, "lblEstr", QString());
-    lblRita = label(this, "lblRita", QString());
-    lblSupe = label(this, "lblSupe", QString());
+    // Single-line boxes first, then the multi-line ones, then their headings.
+    for (const DataSet &set : dataSets())
+        if (!set.forPanel)
+            m_singleLine.insert(set.box, lineBox(this, set.boxName));
+    for (const DataSet &set : dataSets())
+        if (set.forPanel)
+            m_multiLine.insert(set.box, textBox(this, set.boxName));
+    for (const DataSet &set : dataSets())
+        if (set.heading)
+            m_headings.insert(set.box, label(this, set.heading, QString()));
     rtfDbg = textBox(this, "rtfDbg");
     rtfCOM = textBox(this, "rtfCOM");
+    m_multiLine.insert(DebugBox::rtfDbg, rtfDbg);
+    m_multiLine.insert(DebugBox::rtfCOM, rtfCOM);
 }
 
 void frmVars::layOut()
@@ -174,17 +174,20 @@ void frmVars::layOut()
     where->addWidget(lblGstrAddrPanel, 1);
     where->addWidget(chkDbgEmulator);
     options->addLayout(where);
-    options->addWidget(txtMsg);
-
     auto *data = new QGridLayout;
-    const QList<QPair<QLabel *, PlainTextBox *>> boxes = {
-        {lblEstr, rtfEstr}, {lblRita, rtfRita}, {lblSupe, rtfSupe}};
-    for (int i = 0; i < boxes.size(); ++i) {
-        data->addWidget(boxes[i].first, 0, i);
-        data->addWidget(boxes[i].second, 1, i);
+    int column = 0;
+    for (const DataSet &set : dataSets()) {
+        if (!set.forPanel) {
+            options->addWidget(m_singleLine.value(set.box));
+            continue;
+        }
+        if (QLabel *heading = m_headings.value(set.box))
+            data->addWidget(heading, 0, column);
+        data->addWidget(m_multiLine.value(set.box), 1, column);
+        ++column;
     }
     data->addWidget(rtfDbg, 2, 0);
-    data->addWidget(rtfCOM, 2, 1, 1, 2);
+    data->addWidget(rtfCOM, 2, 1, 1, column - 1);
     data->setRowStretch(1, 3);
     data->setRowStretch(2, 2);
 
@@ -202,13 +205,10 @@ void frmVars::Form_Load()
     m_position.load(*this, m_settings);
     lblGstrAddrPanel->setText(m_panel.addressLetter + QStringLiteral(" su COM") +
                               QString::number(m_panel.port));
-    lblEstr->clear();
-    rtfEstr->setText(DebugDefaults::estrText());
-    lblRita->clear();
-    rtfRita->setText(DebugDefaults::ritaText());
-    lblSupe->clear();
-    rtfSupe->setText(DebugDefaults::supeText());
-    showFromStart(txtMsg, DebugDefaults::messageText());
+    for (QLabel *heading : std::as_const(m_headings))
+        heading->clear();
+    for (const DataSet &set : dataSets())
+        setText(set.box, set.testText());
     chkDbgCOM->setChecked(m_state.writeToPanel);
     setDataBoxesEditable(chkDbgUseLocalFiles->isChecked());
     rtfDbg->setText(QString());
@@ -250,81 +250,48 @@ void frmVars::chkDbgUseLocalFiles_Click()
 void frmVars::setDataBoxesEditable(bool on)
 {
     // Read-only boxes look it: the window's colour behind the text, as a disabled box has.
-    for (PlainTextBox *box : {rtfEstr, rtfRita, rtfSupe}) {
+    for (const DataSet &set : dataSets()) {
+        if (!set.forPanel)
+            continue;
+        PlainTextBox *box = m_multiLine.value(set.box);
         box->setReadOnly(!on);
         box->viewport()->setBackgroundRole(on ? QPalette::Base : QPalette::Window);
     }
 }
 
-// Reply fields in the order SLPE, SLRPRE, SJPE, SPE, SRPRE, SLVE, SJVE.
-void frmVars::setReplies(const QStringList &replies)
+void frmVars::setReplies(const QHash<QString, QString> &replies)
 {
-    const QList<QLineEdit *> fields = {txtSLPE, txtSLRPRE, txtSJPE, txtSPE, txtSRPRE, txtSLVE, txtSJVE};
-    for (int i = 0; i < fields.size(); ++i)
-        showFromStart(fields[i], replies.value(i));
+    for (const IdentificationCommand &row : identificationCommands())
+        showFromStart(m_singleLine.value(row.replyBox), replies.value(row.command));
 }
 
 void frmVars::cmdPanel1_Click()
 {
-    setReplies({{},
-                QStringLiteral("P0588000204OK"),
-                {},
-                {},
-                {},
-                QStringLiteral("V2005092205OK"),
-                QStringLiteral("V200608023OK")});
+    setReplies({{PanelCommands::SLRPRE, QStringLiteral("P0588000204OK")},
+                {PanelCommands::SLVE, QStringLiteral("V2005092205OK")},
+                {PanelCommands::SJVE, QStringLiteral("V200608023OK")}});
 }
 
 void frmVars::cmdPanel2_Click()
 {
-    setReplies({{}, {}, QStringLiteral("P0123456789OK"), {}, {}, {}, QStringLiteral("V2006060403OK")});
+    setReplies({{PanelCommands::SJPE, QStringLiteral("P0123456789OK")},
+                {PanelCommands::SJVE, QStringLiteral("V2006060403OK")}});
 }
 
 void frmVars::cmdPanel3_Click()
 {
-    setReplies({{}, {}, QStringLiteral("P0300000009OK"), {}, {}, {}, QStringLiteral("V2016000001OK")});
+    setReplies({{PanelCommands::SJPE, QStringLiteral("P0300000009OK")},
+                {PanelCommands::SJVE, QStringLiteral("V2016000001OK")}});
 }
 
 PlainTextBox *frmVars::multiLineBox(DebugBox box) const
 {
-    switch (box) {
-    case DebugBox::rtfEstr:
-        return rtfEstr;
-    case DebugBox::rtfRita:
-        return rtfRita;
-    case DebugBox::rtfSupe:
-        return rtfSupe;
-    case DebugBox::rtfCOM:
-        return rtfCOM;
-    case DebugBox::rtfDbg:
-        return rtfDbg;
-    default:
-        return nullptr;
-    }
+    return m_multiLine.value(box);
 }
 
 QLineEdit *frmVars::singleLineBox(DebugBox box) const
 {
-    switch (box) {
-    case DebugBox::txtMsg:
-        return txtMsg;
-    case DebugBox::txtSLPE:
-        return txtSLPE;
-    case DebugBox::txtSLRPRE:
-        return txtSLRPRE;
-    case DebugBox::txtSJPE:
-        return txtSJPE;
-    case DebugBox::txtSPE:
-        return txtSPE;
-    case DebugBox::txtSRPRE:
-        return txtSRPRE;
-    case DebugBox::txtSLVE:
-        return txtSLVE;
-    case DebugBox::txtSJVE:
-        return txtSJVE;
-    default:
-        return nullptr;
-    }
+    return m_singleLine.value(box);
 }
 
 QString frmVars::text(DebugBox box) const

@@ -3,6 +3,7 @@
 #include "core/debug_texts.h"
 #include "widgets/window_position.h"
 
+#include <QHash>
 #include <QWidget>
 
 class PlainTextBox;
@@ -46,28 +47,10 @@ public:
     QPushButton *cmdPanel3;
     QLabel *Label1;
     QLabel *Label2;
-    QLabel *lblSLPE;
-    QLabel *lblSLRPRE;
-    QLabel *lblSJPE;
-    QLabel *lblSPE;
-    QLabel *lblSRPRE;
-    QLabel *lblSLVE;
-    QLabel *lblSJVE;
-    QLineEdit *txtSLPE;
-    QLineEdit *txtSLRPRE;
-    QLineEdit *txtSJPE;
-    QLineEdit *txtSPE;
-    QLineEdit *txtSRPRE;
-    QLineEdit *txtSLVE;
-    QLineEdit *txtSJVE;
+    // The reply fields (txtSLPE ...) with their labels, and the data sets' boxes (rtfEstr ...,
+    // txtMsg) with their headings, are made from their tables: reach them through text() and
+    // setText() by DebugBox, or by objectName.
     QLabel *lblGstrAddrPanel;
-    QLineEdit *txtMsg;
-    PlainTextBox *rtfEstr;
-    PlainTextBox *rtfRita;
-    PlainTextBox *rtfSupe;
-    QLabel *lblEstr;
-    QLabel *lblRita;
-    QLabel *lblSupe;
     PlainTextBox *rtfDbg;
     PlainTextBox *rtfCOM;
 
@@ -85,10 +68,15 @@ private:
     void buildSimulator();
     void buildTexts();
     void layOut();
-    void setReplies(const QStringList &replies);
+    // Each reply field gets its command's text here, or none.
+    void setReplies(const QHash<QString, QString> &replies);
     void setDataBoxesEditable(bool on);
     PlainTextBox *multiLineBox(DebugBox box) const;
     QLineEdit *singleLineBox(DebugBox box) const;
+
+    QHash<DebugBox, PlainTextBox *> m_multiLine;
+    QHash<DebugBox, QLineEdit *> m_singleLine;
+    QHash<DebugBox, QLabel *> m_headings; // above the data sets' boxes
 
     ProgramState &m_state;
     const PanelIdentity &m_panel;

@@ -184,11 +184,11 @@ void PanelLink::dropWaitingInput()
     m_port.readAll();
 }
 
-QString PanelLink::TransactOnce(const QString &command)
+QString PanelLink::TransactOnce(const QString &command, int timeoutMs)
 {
     if (!OpenPort())
         return QStringLiteral("NO_COM");
-    const QString reply = Transact(command, PanelCommands::IdentifyTimeoutMs);
+    const QString reply = Transact(command, timeoutMs);
     ClosePort();
     return reply;
 }

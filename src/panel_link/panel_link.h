@@ -49,7 +49,7 @@ public:
     bool OpenPort() override;
     bool ClosePort() override;
     QString Transact(const QString &command, int timeoutMs) override;
-    QString TransactOnce(const QString &command) override;
+    QString TransactOnce(const QString &command, int timeoutMs) override;
 
     std::optional<PortAccessProblem> accessProblem() const override { return m_accessProblem; }
     void clearAccessProblem() override { m_accessProblem.reset(); }

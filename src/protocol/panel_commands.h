@@ -17,7 +17,8 @@
 //   SJR00E, SJR01E                            DrawQueryTimeoutMs    draw, day, month, "OK"
 //   S LETTER "W N0 "/"W 00 " body, S LETTER WME  RowTimeoutMs       contains "OK"
 //
-// The row texts are built in content/ (row_builders, supe_body) from these shapes.
+// The row texts are built in content/ (row_builders, supe_body) from these shapes; the
+// identification commands' markers and reply fields are in core/identification_commands.h.
 namespace PanelCommands {
 
 inline constexpr int IdentifyTimeoutMs = 500;

@@ -2,20 +2,19 @@
 
 #include "protocol/panel_commands.h"
 
+#include <QList>
 #include <QString>
-#include <QStringList>
 
-#include <array>
+#include <span>
 
-// The panel kinds: the first two characters of the panel number decide the data
-// requests, the updaters, the history commands, the end row and the amount width.
-// Every subsystem asks this one table.
+// The panel kinds: the first two characters of the panel number decide the updaters (and so
+// the data requests, core/data_sets.h), the history commands, the end row and the amount
+// width. Every subsystem asks this one table.
 enum class SupeUpdate { Never, Always, IfVersionKnown };
 
 struct PanelKind
 {
     const char *code;
-    const char *requests; // data-set words, blank-separated; "MSG" is always added last
     bool runEstr = false;
     bool runRita = false;
     SupeUpdate runSupe = SupeUpdate::Never;
@@ -26,16 +25,15 @@ struct PanelKind
     bool quickCheckSPE = false; // panels without letter: quick check asks "SPE" instead of "SRPRE"
 };
 
-inline const std::array<PanelKind, 10> &panelKindTable()
+inline std::span<const PanelKind> panelKindTable()
 {
     using enum SupeUpdate;
-    static const std::array<PanelKind, 10> table = {{
-        {.code = "01", .requests = "Estr Rita", .runEstr = true, .runRita = true},
-        {.code = "02", .requests = "Estr", .runEstr = true},
-        {.code = "03", .requests = "Supe", .runSupe = Always, .quickCheckSPE = true},
-        {.code = "04", .requests = "Estr Rita", .runEstr = true, .runRita = true, .historyWN = true},
+    static const PanelKind table[] = {
+        {.code = "01", .runEstr = true, .runRita = true},
+        {.code = "02", .runEstr = true},
+        {.code = "03", .runSupe = Always, .quickCheckSPE = true},
+        {.code = "04", .runEstr = true, .runRita = true, .historyWN = true},
         {.code = "05",
-         .requests = "Estr Rita Supe",
          .runEstr = true,
          .runRita = true,
          .runSupe = IfVersionKnown,
@@ -43,30 +41,26 @@ inline const std::array<PanelKind, 10> &panelKindTable()
          .endRowWY00E = true,
          .quickCheckSPE = true},
         {.code = "06",
-         .requests = "Estr Rita",
          .runEstr = true,
          .runRita = true,
          .historyWN = true,
          .historyWZ = true,
          .endRowWY00E = true},
         {.code = "35",
-         .requests = "Estr Rita Supe",
          .runEstr = true,
          .runRita = true,
          .runSupe = IfVersionKnown,
          .historyWZ = true,
          .endRowWY00E = true},
         {.code = "36",
-         .requests = "Estr Rita Supe",
          .runEstr = true,
          .runRita = true,
          .runSupe = IfVersionKnown,
          .historyWN = true,
          .historyWZ = true,
          .endRowWY00E = true},
-        {.code = "40", .requests = "Supe", .runSupe = Always, .amountWidth = 11},
+        {.code = "40", .runSupe = Always, .amountWidth = 11},
         {.code = "45",
-         .requests = "Estr Rita Supe",
          .runEstr = true,
          .runRita = true,
          .runSupe = IfVersionKnown,
@@ -74,7 +68,7 @@ inline const std::array<PanelKind, 10> &panelKindTable()
          .historyWZ = true,
          .endRowWY00E = true,
          .amountWidth = 11},
-    }};
+    };
     return table;
 }
 
@@ -85,16 +79,6 @@ inline const PanelKind *findPanelKind(const QString &kindCode)
         if (kindCode == QLatin1String(kind.code))
             return &kind;
     return nullptr;
-}
-
-// The request words for a kind, in order, "MSG" last (only "MSG" for unknown kinds).
-inline QStringList dataRequestWords(const QString &kindCode)
-{
-    QStringList words;
-    if (const PanelKind *kind = findPanelKind(kindCode))
-        words = QString::fromLatin1(kind->requests).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    words << QStringLiteral("MSG");
-    return words;
 }
 
 struct HistoryCommand

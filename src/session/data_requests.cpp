@@ -16,26 +16,6 @@
 
 namespace {
 
-// Where the reply to a request word is kept and shown.
-struct DataSlot
-{
-    const char *word;
-    QString DataTexts::*text;
-    DebugBox box;
-};
-
-const DataSlot *slotForWord(const QString &word)
-{
-    static const DataSlot table[] = {{"Estr", &DataTexts::estr, DebugBox::rtfEstr},
-                                     {"Rita", &DataTexts::rita, DebugBox::rtfRita},
-                                     {"Supe", &DataTexts::supe, DebugBox::rtfSupe},
-                                     {"MSG", &DataTexts::msg, DebugBox::txtMsg}};
-    for (const DataSlot &slot : table)
-        if (word == QLatin1String(slot.word))
-            return &slot;
-    return nullptr;
-}
-
 QString stateText(int state)
 {
     static const char *const texts[] = {
@@ -68,15 +48,6 @@ std::unique_ptr<QTemporaryFile> newBannerFile(const QString &bannerPath)
 }
 
 } // namespace
-
-QString dataSetName(const QString &word)
-{
-    static const QMap<QString, QString> names = {{QStringLiteral("Estr"), QStringLiteral("Lotto")},
-                                                 {QStringLiteral("Rita"), QStringLiteral("ritardatari")},
-                                                 {QStringLiteral("Supe"), QStringLiteral("Superenalotto")},
-                                                 {QStringLiteral("MSG"), QStringLiteral("messaggio")}};
-    return names.value(word, word);
-}
 
 QString serviceBase(SettingsStore &settings)
 {
@@ -112,8 +83,8 @@ QUrl DataRequests::bannerUrl() const
 void DataRequests::RequestDataSets(const QString &kindCode)
 {
     IDebugTexts &dbg = m_ctx.dbg;
-    m_texts = {dbg.text(DebugBox::rtfEstr), dbg.text(DebugBox::rtfRita), dbg.text(DebugBox::rtfSupe),
-               dbg.text(DebugBox::txtMsg)};
+    for (const DataSet &set : dataSets())
+        m_texts.*set.text = dbg.text(set.box);
     m_missing.clear();
     m_problems.clear();
     if (m_ctx.state.gblnDebugMode && dbg.isChecked(DebugOption::chkDbgUseLocalFiles))
@@ -121,8 +92,8 @@ void DataRequests::RequestDataSets(const QString &kindCode)
     const WebFetch::SharedDeadline oneDeadline(m_fetch); // for all of them, not each
     QStringList kept;                                    // data sets that arrived and are still held
     for (const QString &word : dataRequestWords(kindCode)) {
-        const DataSlot *slot = slotForWord(word);
-        if (!slot)
+        const DataSet *set = findDataSet(word);
+        if (!set)
             continue;
         const FetchResult reply = m_fetch.get(requestUrl(word), WebFetch::TextLimit);
         if (!reply.ok) {
@@ -135,18 +106,18 @@ void DataRequests::RequestDataSets(const QString &kindCode)
                 m_problems[earlier] =
                     QStringLiteral("scartato per ") + error + QStringLiteral(" su ") + dataSetName(word);
             kept.clear();
-            if (slot->box != DebugBox::txtMsg) {
+            if (set->forPanel) {
                 m_missing << word;
                 m_problems[word] = error;
             }
-        } else if (slot->box != DebugBox::txtMsg) {
+        } else if (set->forPanel) {
             kept << word;
         }
         m_ctx.status.stepDone();
         const QString shown = reply.ok ? decodeWebText(reply.body) : QString();
         // The panel gets the bytes the service sent; the message is only ever read by people.
-        m_texts.*slot->text = slot->box == DebugBox::txtMsg ? shown : QString::fromLatin1(reply.body);
-        dbg.setText(slot->box, shown);
+        m_texts.*set->text = set->forPanel ? QString::fromLatin1(reply.body) : shown;
+        dbg.setText(set->box, shown);
     }
 }
 
@@ -158,12 +129,12 @@ bool DataLooksValid(const DataTexts &texts)
 
 void DataRequests::emptyDataSets()
 {
-    m_texts.estr.clear();
-    m_texts.rita.clear();
-    m_texts.supe.clear();
-    m_ctx.dbg.setText(DebugBox::rtfEstr, QString());
-    m_ctx.dbg.setText(DebugBox::rtfRita, QString());
-    m_ctx.dbg.setText(DebugBox::rtfSupe, QString());
+    for (const DataSet &set : dataSets()) {
+        if (!set.forPanel)
+            continue;
+        (m_texts.*set.text).clear();
+        m_ctx.dbg.setText(set.box, QString());
+    }
 }
 
 void DataRequests::onTransferState(int state)

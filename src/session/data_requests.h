@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/data_texts.h"
+#include "core/data_sets.h"
 #include "core/program_state.h"
 #include "core/quib_context.h"
 #include "session/web_fetch.h"
@@ -37,10 +37,6 @@ struct RequestContext
 
 // The data-service base address: the "ServiceBase" setting, else the build's default.
 QString serviceBase(SettingsStore &settings);
-
-// How the verdict names the data set of a request word: "Lotto", "ritardatari",
-// "Superenalotto", "messaggio".
-QString dataSetName(const QString &word);
 
 // True when the texts hold data: "VENEZIA" in the Lotto text or "CONCORSO" in the
 // Superenalotto text, both upper-cased.

@@ -1,6 +1,7 @@
 #include "session/discovery.h"
 
 #include "core/debug_texts.h"
+#include "core/identification_commands.h"
 #include "core/panel_link_api.h"
 #include "core/settings_store.h"
 #include "core/status_bar.h"
@@ -9,11 +10,6 @@
 #include "protocol/panel_kinds.h"
 
 #include <array>
-
-namespace {
-constexpr QChar NumberMarker = u'P';
-constexpr QChar VersionMarker = u'V';
-} // namespace
 
 QString IdentificationPayload(const QString &reply, QChar marker)
 {
@@ -29,18 +25,25 @@ Discovery::Discovery(const DiscoveryContext &ctx) : m_ctx(ctx) {}
 
 QString Discovery::AskPanel(const QString &command)
 {
-    DebugBox box;
-    if (!DebugDefaults::replyBoxFor(command, &box))
-        return m_ctx.link.TransactOnce(command);
+    const IdentificationCommand *row = findIdentificationCommand(command);
+    if (!row)
+        return m_ctx.link.TransactOnce(command, PanelCommands::IdentifyTimeoutMs);
     // Read at every command: ticking the simulator between two commands changes the second.
     if (!m_ctx.dbg.isChecked(DebugOption::chkDbgEmulator))
-        m_ctx.dbg.setText(box, m_ctx.link.TransactOnce(command));
-    return m_ctx.dbg.text(box);
+        m_ctx.dbg.setText(row->replyBox, m_ctx.link.TransactOnce(command, row->timeoutMs));
+    return m_ctx.dbg.text(row->replyBox);
+}
+
+QString Discovery::askPayload(const QString &command)
+{
+    const IdentificationCommand *row = findIdentificationCommand(command);
+    Q_ASSERT(row);
+    return row ? IdentificationPayload(AskPanel(command), row->marker) : QString();
 }
 
 bool Discovery::askNumber(PanelIdentity &panel, const QString &command)
 {
-    panel.panelNumber = IdentificationPayload(AskPanel(command), NumberMarker);
+    panel.panelNumber = askPayload(command);
     return IsPanelNumber(panel.panelNumber);
 }
 
@@ -109,11 +112,11 @@ PanelIdentity Discovery::CompletePanelIdentity(PanelIdentity panel)
 PanelIdentity Discovery::ReadPanelVersions(PanelIdentity panel)
 {
     if (panel.addressLetter == QLatin1String("L") && panel.lottoVersion.isEmpty()) {
-        panel.lottoVersion = IdentificationPayload(AskPanel(PanelCommands::SLVE), VersionMarker);
-        panel.supeVersion = IdentificationPayload(AskPanel(PanelCommands::SJVE), VersionMarker);
+        panel.lottoVersion = askPayload(PanelCommands::SLVE);
+        panel.supeVersion = askPayload(PanelCommands::SJVE);
     }
     if ((panel.addressLetter == QLatin1String("J") || panel.addressLetter == QLatin1String("L")) &&
         panel.supeVersion.isEmpty())
-        panel.supeVersion = IdentificationPayload(AskPanel(PanelCommands::SJVE), VersionMarker);
+        panel.supeVersion = askPayload(PanelCommands::SJVE);
     return panel;
 }

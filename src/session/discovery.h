@@ -49,6 +49,8 @@ public:
     static constexpr int PortCount = 15;
 
 private:
+    // The payload of the reply to an identification command, by its row's marker.
+    QString askPayload(const QString &command);
     bool quickCheck(PanelIdentity &panel);
     bool askNumber(PanelIdentity &panel, const QString &command);
     bool askNumberWithFallback(PanelIdentity &panel, const QString &command, const QString &fallback);

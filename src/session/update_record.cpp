@@ -1,5 +1,6 @@
 #include "session/update_record.h"
 
+#include "core/data_sets.h"
 #include "core/printable.h"
 #include "core/settings_store.h"
 
@@ -119,11 +120,13 @@ UpdateRecord readUpdateRecord(SettingsStore &settings)
     record.written = list(QStringLiteral("Written"));
     record.skipped = list(QStringLiteral("Skipped"));
     record.incomplete = list(QStringLiteral("Incomplete"));
-    for (const char *key : {"Estr", "Rita", "Supe"}) {
-        const QString prefix = QLatin1String(key) + QLatin1Char('/');
+    for (const DataSet &set : dataSets()) {
+        if (!set.forPanel)
+            continue;
+        const QString prefix = QLatin1String(set.word) + QLatin1Char('/');
         if (!raw.contains(group + prefix + QStringLiteral("Write")))
             continue;
-        record.dataSets.insert(QLatin1String(key),
+        record.dataSets.insert(QLatin1String(set.word),
                                {text(prefix + QStringLiteral("Panel")), text(prefix + QStringLiteral("Draw")),
                                 text(prefix + QStringLiteral("Write"))});
     }

@@ -37,6 +37,13 @@ QString lottoDrawName(const QString &estrText)
     return SendRows::drawName(table.draw, table.day, table.month);
 }
 
+// A data set as the session starts it: named as its row in the data-set table names it.
+DataSetReport reportOf(const char *word)
+{
+    const QString key = QLatin1String(word);
+    return {.key = key, .name = dataSetName(key), .draw = {}, .reason = {}};
+}
+
 QString supeDrawName(const QString &supeText)
 {
     const SupeData data = ReadSupeData(supeText);
@@ -250,17 +257,12 @@ QList<DataSetReport> UpdateSession::neededDataSets(const PanelIdentity &panel) c
     if (!kind)
         return sets;
     if (kind->runEstr)
-        sets.append(
-            {.key = QStringLiteral("Estr"), .name = QStringLiteral("Lotto"), .draw = {}, .reason = {}});
+        sets.append(reportOf("Estr"));
     if (kind->runRita)
-        sets.append(
-            {.key = QStringLiteral("Rita"), .name = QStringLiteral("ritardatari"), .draw = {}, .reason = {}});
+        sets.append(reportOf("Rita"));
     if (kind->runSupe == SupeUpdate::Always ||
         (kind->runSupe == SupeUpdate::IfVersionKnown && !panel.supeVersion.isEmpty()))
-        sets.append({.key = QStringLiteral("Supe"),
-                     .name = QStringLiteral("Superenalotto"),
-                     .draw = {},
-                     .reason = {}});
+        sets.append(reportOf("Supe"));
     return sets;
 }
 

@@ -46,11 +46,11 @@ public:
             return replyFor(command);
         return replies.isEmpty() ? defaultReply : replies.takeFirst();
     }
-    QString TransactOnce(const QString &command) override
+    QString TransactOnce(const QString &command, int timeoutMs) override
     {
         if (!OpenPort())
             return QStringLiteral("NO_COM");
-        const QString reply = Transact(command, 500);
+        const QString reply = Transact(command, timeoutMs);
         ClosePort();
         return reply;
     }

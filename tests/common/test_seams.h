@@ -7,6 +7,7 @@
 #include "content/updaters.h"
 #include "core/banner_view.h"
 #include "core/debug_texts.h"
+#include "core/identification_commands.h"
 #include "core/panel_identity.h"
 #include "core/panel_link_api.h"
 #include "core/program_state.h"
@@ -29,11 +30,9 @@ class RecordingDebugTexts : public MemoryDebugTexts
 public:
     QString text(DebugBox box) override
     {
-        for (const char *command : {"SLPE", "SLRPRE", "SJPE", "SPE", "SRPRE", "SLVE", "SJVE"}) {
-            DebugBox replyBox;
-            if (DebugDefaults::replyBoxFor(QString::fromLatin1(command), &replyBox) && replyBox == box)
-                asked << QString::fromLatin1(command);
-        }
+        for (const IdentificationCommand &row : identificationCommands())
+            if (row.replyBox == box)
+                asked << row.command;
         return MemoryDebugTexts::text(box);
     }
 

@@ -1,6 +1,8 @@
 #include "crlf_lines.h"
 #include "gui_test_support.h"
 
+#include "core/data_sets.h"
+#include "core/identification_commands.h"
 #include "core/panel_identity.h"
 #include "core/program_state.h"
 #include "core/settings_store.h"
@@ -161,6 +163,53 @@ private slots:
         for (const char *name : {"rtfEstr", "rtfRita", "rtfSupe", "rtfDbg", "rtfCOM"})
             QVERIFY2(child<PlainTextBox>(name), name);
         QVERIFY(child<QLabel>("lblGstrAddrPanel"));
+    }
+
+    // Every row of the two tables has its control, named as the row says, bound to its box.
+    void dataSetBoxesFollowTheTable()
+    {
+        const char *lastColumn = nullptr;
+        for (const DataSet &set : dataSets()) {
+            QWidget *box = child<QWidget>(set.boxName);
+            QVERIFY2(box, set.boxName);
+            QCOMPARE(qobject_cast<PlainTextBox *>(box) != nullptr, set.forPanel);
+            QCOMPARE(qobject_cast<QLineEdit *>(box) != nullptr, !set.forPanel);
+            if (set.heading) {
+                QVERIFY2(child<QLabel>(set.heading), set.heading);
+                QCOMPARE(child<QLabel>(set.heading)->text(), QString());
+            }
+            if (set.forPanel)
+                lastColumn = set.boxName;
+            const QString marked = QStringLiteral("shown in ") + QLatin1String(set.boxName);
+            m_access->setText(set.box, marked);
+            const QString shown = set.forPanel ? static_cast<PlainTextBox *>(box)->text()
+                                               : static_cast<QLineEdit *>(box)->text();
+            QCOMPARE(shown, marked);
+        }
+        // The traffic log spans the columns beside the debug log.
+        window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window()));
+        const QWidget *debugLog = child<QWidget>("rtfDbg");
+        const QWidget *traffic = child<QWidget>("rtfCOM");
+        QVERIFY(lastColumn);
+        QVERIFY(traffic->geometry().left() > debugLog->geometry().right());
+        QCOMPARE(traffic->geometry().right(), child<QWidget>(lastColumn)->geometry().right());
+        window().hide();
+    }
+
+    void replyFieldsFollowTheTable()
+    {
+        for (const IdentificationCommand &row : identificationCommands()) {
+            const QByteArray label = "lbl" + row.command.toLatin1();
+            const QByteArray field = "txt" + row.command.toLatin1();
+            QVERIFY2(child<QLabel>(label.constData()), label.constData());
+            QCOMPARE(child<QLabel>(label.constData())->text(), row.command);
+            QLineEdit *edit = child<QLineEdit>(field.constData());
+            QVERIFY2(edit, field.constData());
+            QCOMPARE(edit->parent(), child<QGroupBox>("frResponces"));
+            m_access->setText(row.replyBox, QStringLiteral("reply to ") + row.command);
+            QCOMPARE(edit->text(), QStringLiteral("reply to ") + row.command);
+        }
     }
 
     void whereThePanelAnswered_data()

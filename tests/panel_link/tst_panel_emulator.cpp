@@ -1,6 +1,7 @@
 // The panel emulator as the other tests and the demo rely on it, through the real link.
 #include "emulator_fixture.h"
 #include "link_rig.h"
+#include "protocol/panel_commands.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -255,7 +256,8 @@ private slots:
             QVERIFY2(panel.isReady(), qPrintable(panel.errorText()));
             QCOMPARE(QFileInfo(link).symLinkTarget(), panel.slavePath());
             LinkRig rig(link);
-            QCOMPARE(rig.link.TransactOnce(QStringLiteral("SLPE")), QStringLiteral("P0588000204OK"));
+            QCOMPARE(rig.link.TransactOnce(QStringLiteral("SLPE"), PanelCommands::IdentifyTimeoutMs),
+                     QStringLiteral("P0588000204OK"));
         }
         QVERIFY(!QFileInfo(link).isSymLink());
     }

@@ -1,6 +1,7 @@
 // The panel link through the real QSerialPort on a pseudo-terminal.
 #include "emulator_fixture.h"
 #include "link_rig.h"
+#include "protocol/panel_commands.h"
 #include "pty_peer.h"
 
 #include <QTest>
@@ -177,9 +178,11 @@ private slots:
         peer.answers = {{{reopen ? 700 : 300, lateReply}}, nextReply}; // after a 500 or a 200 ms time-out
         LinkRig rig(peer.path());
         if (reopen) {
-            QCOMPARE(rig.link.TransactOnce(QStringLiteral("SLPE")), QString()); // 500 ms
-            QTest::qWait(400); // the late reply arrives while the port is closed
-            QCOMPARE(rig.link.TransactOnce(QStringLiteral("SLVE")), expected);
+            QCOMPARE(rig.link.TransactOnce(QStringLiteral("SLPE"), PanelCommands::IdentifyTimeoutMs),
+                     QString()); // 500 ms
+            QTest::qWait(400);   // the late reply arrives while the port is closed
+            QCOMPARE(rig.link.TransactOnce(QStringLiteral("SLVE"), PanelCommands::IdentifyTimeoutMs),
+                     expected);
         } else {
             QVERIFY(rig.link.OpenPort());
             QCOMPARE(rig.link.Transact(QStringLiteral("SLWR01  01 01 01 01 01 E"), 200), QString());
@@ -193,7 +196,8 @@ private slots:
         LinkRig rig(QStringLiteral("/nonexistent/quib-serial"));
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(rig.link.TransactOnce(QStringLiteral("SLPE")), QStringLiteral("NO_COM"));
+        QCOMPARE(rig.link.TransactOnce(QStringLiteral("SLPE"), PanelCommands::IdentifyTimeoutMs),
+                 QStringLiteral("NO_COM"));
         QVERIFY2(clock.elapsed() < PanelLink::SettlePauseMs, "no settle pause after a failed open");
         QCOMPARE(rig.trafficLog(), QString());
         QVERIFY(!rig.link.accessProblem());
@@ -301,10 +305,11 @@ private slots:
         LinkRig rig(panel.slavePath());
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(rig.link.TransactOnce(QStringLiteral("SLPE")), QStringLiteral("P0588000204OK"));
+        QCOMPARE(rig.link.TransactOnce(QStringLiteral("SLPE"), PanelCommands::IdentifyTimeoutMs),
+                 QStringLiteral("P0588000204OK"));
         QVERIFY2(clock.elapsed() >= PanelLink::SettlePauseMs, "the line settles after opening");
         QVERIFY(!rig.link.isPortOpen());
-        QCOMPARE(rig.link.TransactOnce(QStringLiteral("SJPE")), QString());
+        QCOMPARE(rig.link.TransactOnce(QStringLiteral("SJPE"), PanelCommands::IdentifyTimeoutMs), QString());
         QCOMPARE(rig.trafficLog(), QStringLiteral("3-> SLPE\r\n3<- P0588000204OK\r\n"
                                                   "3-> SJPE\r\n3<- [timeout  .5 sec.]\r\n"));
         QCOMPARE(panel.transcriptLines(), (QStringList{"SLPE", "SJPE"}));

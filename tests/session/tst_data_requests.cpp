@@ -112,7 +112,12 @@ void TestDataRequests::requestsByKind_data()
         << "05" << QStringList{"Estr", "Rita", "Supe", "MSG"};
     QTest::newRow("kind 45 asks Estr, Rita, Supe, then MSG")
         << "45" << QStringList{"Estr", "Rita", "Supe", "MSG"};
+    QTest::newRow("kind 35 asks Estr, Rita, Supe, then MSG")
+        << "35" << QStringList{"Estr", "Rita", "Supe", "MSG"};
+    QTest::newRow("kind 36 asks Estr, Rita, Supe, then MSG")
+        << "36" << QStringList{"Estr", "Rita", "Supe", "MSG"};
     QTest::newRow("kind 01 asks Estr, Rita, then MSG") << "01" << QStringList{"Estr", "Rita", "MSG"};
+    QTest::newRow("kind 04 asks Estr, Rita, then MSG") << "04" << QStringList{"Estr", "Rita", "MSG"};
     QTest::newRow("kind 06 asks Estr, Rita, then MSG") << "06" << QStringList{"Estr", "Rita", "MSG"};
     QTest::newRow("kind 02 asks Estr, then MSG") << "02" << QStringList{"Estr", "MSG"};
     QTest::newRow("kind 03 asks Supe, then MSG") << "03" << QStringList{"Supe", "MSG"};
@@ -239,7 +244,7 @@ void TestDataRequests::dataLooksValid()
     QFETCH(QString, supe);
     QFETCH(bool, valid);
 
-    QCOMPARE(DataLooksValid(DataTexts{estr, rita, supe, QString()}), valid);
+    QCOMPARE(DataLooksValid(DataTexts{.estr = estr, .rita = rita, .supe = supe, .msg = {}}), valid);
 }
 
 void TestDataRequests::errorMidway_data()

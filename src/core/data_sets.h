@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/data_texts.h"
+#include "core/debug_box.h"
+#include "protocol/panel_kinds.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <span>
+
+// One row per data set of the data service: everything the requests, the session's texts,
+// the debug window and the record need to know of it. The rows' order is the requests'.
+// The local data service serves a data set from the file <word>.txt.
+struct DataSet
+{
+    const char *word;         // "what=Estr"; also the data set's entry in the record
+    const char *name;         // as the verdict names it
+    QString DataTexts::*text; // the session's copy
+    DebugBox box;             // where the debug window shows it
+    const char *boxName;      // that box's objectName
+    const char *heading;      // objectName of the caption above it; nullptr: none
+    QString (*testText)();    // what the box holds when the window is created
+    // The panel gets it: kept byte for byte, missed when it fails, emptied by a failed transfer.
+    // Otherwise it is only read by people (the message), in a single-line box.
+    bool forPanel;
+    // The kinds that ask for it; nullptr: every panel, of a known kind or not.
+    bool (*requestedBy)(const PanelKind &kind);
+};
+
+std::span<const DataSet> dataSets();
+
+// nullptr for a word that is no data set ("URL").
+const DataSet *findDataSet(const QString &word);
+
+// The request words for a kind, in the table's order: the data sets of the updaters it runs,
+// then those every panel asks for.
+QStringList dataRequestWords(const QString &kindCode);
+
+// How the verdict names the data set of a request word; the word itself when it is none.
+QString dataSetName(const QString &word);
+
+// What the data sets' boxes hold when the debug window is created.
+namespace DebugDefaults {
+QString messageText();
+QString estrText();
+QString ritaText();
+QString supeText();
+} // namespace DebugDefaults
