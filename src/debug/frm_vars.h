@@ -38,22 +38,6 @@ public:
     void cmdPanel2_Click();
     void cmdPanel3_Click();
 
-    QCheckBox *chkDbgUseLocalFiles;
-    QCheckBox *chkDbgEmulator;
-    QCheckBox *chkDbgCOM;
-    QGroupBox *frResponces;
-    QPushButton *cmdPanel1;
-    QPushButton *cmdPanel2;
-    QPushButton *cmdPanel3;
-    QLabel *Label1;
-    QLabel *Label2;
-    // The reply fields (txtSLPE ...) with their labels, and the data sets' boxes (rtfEstr ...,
-    // txtMsg) with their headings, are made from their tables: reach them through text() and
-    // setText() by DebugBox, or by objectName.
-    QLabel *lblGstrAddrPanel;
-    PlainTextBox *rtfDbg;
-    PlainTextBox *rtfCOM;
-
 signals:
     // The window is closing; it deletes itself right after.
     void unloaded();
@@ -73,6 +57,23 @@ private:
     void setDataBoxesEditable(bool on);
     PlainTextBox *multiLineBox(DebugBox box) const;
     QLineEdit *singleLineBox(DebugBox box) const;
+
+    // The controls keep their original names, as members and as objectName.
+    QCheckBox *chkDbgUseLocalFiles;
+    QCheckBox *chkDbgEmulator;
+    QCheckBox *chkDbgCOM;
+    QGroupBox *frResponces;
+    QPushButton *cmdPanel1;
+    QPushButton *cmdPanel2;
+    QPushButton *cmdPanel3;
+    QLabel *Label1;
+    QLabel *Label2;
+    // The reply fields (txtSLPE ...) with their labels, and the data sets' boxes (rtfEstr ...,
+    // txtMsg) with their headings, are made from their tables: reach them through text() and
+    // setText() by DebugBox, or by objectName.
+    QLabel *lblGstrAddrPanel;
+    PlainTextBox *rtfDbg;
+    PlainTextBox *rtfCOM;
 
     QHash<DebugBox, PlainTextBox *> m_multiLine;
     QHash<DebugBox, QLineEdit *> m_singleLine;

@@ -259,8 +259,8 @@ private slots:
         texts.setText(DebugBox::rtfCOM, QString());
         texts.append(DebugBox::rtfDbg, QStringLiteral("riga rifiutata\r\n"));
         texts.setText(DebugBox::txtSJPE, QStringLiteral("P0300000009OK"));
-        clickCheckBox(first->chkDbgEmulator);
-        clickCheckBox(first->chkDbgUseLocalFiles);
+        clickCheckBox(first->findChild<QCheckBox *>(QStringLiteral("chkDbgEmulator")));
+        clickCheckBox(first->findChild<QCheckBox *>(QStringLiteral("chkDbgUseLocalFiles")));
         QVERIFY(texts.isChecked(DebugOption::chkDbgEmulator));
         QVERIFY(texts.isChecked(DebugOption::chkDbgUseLocalFiles));
         first->move(pixels(2880, 1440));
@@ -288,19 +288,19 @@ private slots:
     void writeSwitchKeepsTheFlag()
     {
         QVERIFY(m_state->writeToPanel);
-        QVERIFY(window().chkDbgCOM->isChecked());
+        QVERIFY(child<QCheckBox>("chkDbgCOM")->isChecked());
         window().show();
         QVERIFY(QTest::qWaitForWindowExposed(&window()));
-        clickCheckBox(window().chkDbgCOM);
+        clickCheckBox(child<QCheckBox>("chkDbgCOM"));
         QVERIFY(!m_state->writeToPanel);
         QVERIFY(!m_access->isChecked(DebugOption::chkDbgCOM));
         window().close();
         QVERIFY(!m_state->writeToPanel);
         // Created again: the box shows the flag that outlived the window.
-        QVERIFY(!window().chkDbgCOM->isChecked());
+        QVERIFY(!child<QCheckBox>("chkDbgCOM")->isChecked());
         window().show();
         QVERIFY(QTest::qWaitForWindowExposed(&window()));
-        clickCheckBox(window().chkDbgCOM);
+        clickCheckBox(child<QCheckBox>("chkDbgCOM"));
         QVERIFY(m_state->writeToPanel);
     }
 
@@ -317,7 +317,7 @@ private slots:
             QVERIFY(box->isReadOnly() && looksReadOnly(box));
         window().show();
         QVERIFY(QTest::qWaitForWindowExposed(&window()));
-        clickCheckBox(window().chkDbgUseLocalFiles);
+        clickCheckBox(child<QCheckBox>("chkDbgUseLocalFiles"));
         for (PlainTextBox *box : boxes)
             QVERIFY(!box->isReadOnly() && !looksReadOnly(box));
 
@@ -329,7 +329,7 @@ private slots:
         QVERIFY(m_access->text(DebugBox::rtfEstr).endsWith(QStringLiteral("estrazione:00\r\nX")));
         QVERIFY(!m_access->text(DebugBox::rtfEstr).contains(QStringLiteral("\n\n")));
 
-        clickCheckBox(window().chkDbgUseLocalFiles);
+        clickCheckBox(child<QCheckBox>("chkDbgUseLocalFiles"));
         for (PlainTextBox *box : boxes)
             QVERIFY(box->isReadOnly() && looksReadOnly(box));
     }
@@ -356,7 +356,7 @@ private slots:
         QTest::mouseClick(window().findChild<QPushButton *>(button), Qt::LeftButton);
         for (int i = 0; i < replyFields.size(); ++i)
             QCOMPARE(m_access->text(DebugBox(int(DebugBox::txtSLPE) + i)), replies[i]);
-        QVERIFY(!window().chkDbgEmulator->isChecked());
+        QVERIFY(!child<QCheckBox>("chkDbgEmulator")->isChecked());
     }
 
     void textsReadBackExactly()
