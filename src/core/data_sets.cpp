@@ -59,7 +59,8 @@ std::span<const DataSet> dataSets()
          .heading = "lblEstr",
          .testText = &DebugDefaults::estrText,
          .forPanel = true,
-         .requestedBy = [](const PanelKind &kind) { return kind.runEstr; }},
+         .requestedBy = [](const PanelKind &kind) { return kind.runEstr; },
+         .writtenTo = [](const PanelKind &kind, const PanelIdentity &) { return kind.runEstr; }},
         {.word = "Rita",
          .name = "ritardatari",
          .text = &DataTexts::rita,
@@ -68,7 +69,8 @@ std::span<const DataSet> dataSets()
          .heading = "lblRita",
          .testText = &DebugDefaults::ritaText,
          .forPanel = true,
-         .requestedBy = [](const PanelKind &kind) { return kind.runRita; }},
+         .requestedBy = [](const PanelKind &kind) { return kind.runRita; },
+         .writtenTo = [](const PanelKind &kind, const PanelIdentity &) { return kind.runRita; }},
         {.word = "Supe",
          .name = "Superenalotto",
          .text = &DataTexts::supe,
@@ -78,7 +80,12 @@ std::span<const DataSet> dataSets()
          .testText = &DebugDefaults::supeText,
          .forPanel = true,
          // Also asked for when the updater will not run for want of a version.
-         .requestedBy = [](const PanelKind &kind) { return kind.runSupe != SupeUpdate::Never; }},
+         .requestedBy = [](const PanelKind &kind) { return kind.runSupe != SupeUpdate::Never; },
+         .writtenTo =
+             [](const PanelKind &kind, const PanelIdentity &panel) {
+                 return kind.runSupe == SupeUpdate::Always ||
+                        (kind.runSupe == SupeUpdate::IfVersionKnown && !panel.supeVersion.isEmpty());
+             }},
         {.word = "MSG",
          .name = "messaggio",
          .text = &DataTexts::msg,
@@ -87,7 +94,8 @@ std::span<const DataSet> dataSets()
          .heading = nullptr,
          .testText = &DebugDefaults::messageText,
          .forPanel = false,
-         .requestedBy = nullptr},
+         .requestedBy = nullptr,
+         .writtenTo = nullptr},
     };
     return table;
 }

@@ -2,6 +2,7 @@
 
 #include "core/data_texts.h"
 #include "core/debug_box.h"
+#include "core/panel_identity.h"
 #include "protocol/panel_kinds.h"
 
 #include <QString>
@@ -26,6 +27,9 @@ struct DataSet
     bool forPanel;
     // The kinds that ask for it; nullptr: every panel, of a known kind or not.
     bool (*requestedBy)(const PanelKind &kind);
+    // Whether its updater runs for this panel of this kind; nullptr: it has none. The session
+    // writes, reports and records exactly these.
+    bool (*writtenTo)(const PanelKind &kind, const PanelIdentity &panel);
 };
 
 std::span<const DataSet> dataSets();

@@ -256,13 +256,9 @@ QList<DataSetReport> UpdateSession::neededDataSets(const PanelIdentity &panel) c
     const PanelKind *kind = findPanelKind(panel.kindCode());
     if (!kind)
         return sets;
-    if (kind->runEstr)
-        sets.append(reportOf("Estr"));
-    if (kind->runRita)
-        sets.append(reportOf("Rita"));
-    if (kind->runSupe == SupeUpdate::Always ||
-        (kind->runSupe == SupeUpdate::IfVersionKnown && !panel.supeVersion.isEmpty()))
-        sets.append(reportOf("Supe"));
+    for (const DataSet &set : dataSets())
+        if (set.writtenTo && set.writtenTo(*kind, panel))
+            sets.append(reportOf(set.word));
     return sets;
 }
 

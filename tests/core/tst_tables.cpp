@@ -85,6 +85,18 @@ private slots:
             QCOMPARE(askedBy, int(panelKindTable().size()));
             QVERIFY(dataRequestWords(QStringLiteral("99")).contains(word));
         }
+
+        // The session writes only what it asked for, and only what goes to the panel.
+        if (set.writtenTo) {
+            QVERIFY(set.forPanel);
+            for (const PanelKind &kind : panelKindTable())
+                for (const QString &version : {QString(), QStringLiteral("SJVE")}) {
+                    PanelIdentity panel;
+                    panel.supeVersion = version;
+                    if (set.writtenTo(kind, panel))
+                        QVERIFY2(set.requestedBy && set.requestedBy(kind), kind.code);
+                }
+        }
     }
 
     // A text added to the session's texts without a row would never be filled.
