@@ -2,7 +2,11 @@
 
 #include <QNetworkProxyFactory>
 
+#include <atomic>
+
 namespace {
+
+std::atomic<bool> systemProxiesWanted{false};
 
 bool isHttps(const QUrl &url)
 {
@@ -27,8 +31,15 @@ quint16 portOf(const QNetworkProxy &proxy)
 
 } // namespace
 
+void ProxyRoute::useSystemProxiesFromFirstRoute()
+{
+    systemProxiesWanted = true;
+}
+
 ProxyRoute ProxyRoute::forUrl(const QUrl &url)
 {
+    if (systemProxiesWanted.exchange(false) && !QNetworkProxyFactory::usesSystemConfiguration())
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
     ProxyRoute route;
     route.proxy = QNetworkProxy(QNetworkProxy::NoProxy);
     const bool tls = isHttps(url);

@@ -18,6 +18,9 @@ struct ProxyRoute
     QNetworkProxy proxy; // NoProxy when direct
 
     static ProxyRoute forUrl(const QUrl &url);
+    // The program's choice of the system configuration (Qt's default where it was built
+    // so), applied just before the first route: start-up then does not wait for Qt Network.
+    static void useSystemProxiesFromFirstRoute();
 
     bool viaHttpProxy() const { return kind == Kind::HttpForward || kind == Kind::HttpTunnel; }
     // "host:port" of the proxy, never its credentials; empty when direct.

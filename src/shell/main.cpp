@@ -1,4 +1,5 @@
 #include "core/program_state.h"
+#include "session/proxy_route.h"
 #include "shell/command_line.h"
 #include "shell/list_ports_command.h"
 #include "shell/quib_app.h"
@@ -9,7 +10,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QNetworkProxyFactory>
 #include <QStringList>
 
 #include <cerrno>
@@ -114,9 +114,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("quib"));
     QCoreApplication::setApplicationVersion(ProgramState::versionText());
     // Each request takes its proxy as the system says: the environment on Linux, the
-    // system settings on Windows. Qt's default already, where it was built so.
-    if (!QNetworkProxyFactory::usesSystemConfiguration())
-        QNetworkProxyFactory::setUseSystemConfiguration(true);
+    // system settings on Windows.
+    ProxyRoute::useSystemProxiesFromFirstRoute();
 
     const CommandLine line = parseCommandLine(argumentList(argc, argv));
     switch (line.mode) {

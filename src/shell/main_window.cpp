@@ -29,6 +29,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResource>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QShortcut>
@@ -50,8 +51,23 @@ const QString linkCursorResource = QStringLiteral(":/cursors/link.png");
 constexpr int lastListedPort = 15;
 const QSize bannerBox(360, 72);
 // Drawn at the size it is shown: no scaling at start-up.
-const QString logoResource = QStringLiteral(":/icons/quib-72.png");
-const QString logoResource2x = QStringLiteral(":/icons/quib-144.png");
+constexpr int logoSide = 72;
+const QString logoResource = QStringLiteral(":/icons/quib-72.argb");
+const QString logoResource2x = QStringLiteral(":/icons/quib-144.argb");
+
+// The picture as raw pixels (resources/render-images.sh makes them from the PNG files):
+// decoding a PNG first loads the list of image plugins and touches libpng and zlib, all
+// before the first paint. Null if the resource is not what the name says.
+QImage rawPicture(const QString &path, int side)
+{
+    const QResource resource(path);
+    const qsizetype bytesPerLine = qsizetype(side) * 4;
+    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression ||
+        resource.size() != bytesPerLine * side)
+        return {};
+    // The bytes stay where the resource has them: the pixmap made from this is a copy.
+    return QImage(resource.data(), side, side, bytesPerLine, QImage::Format_ARGB32);
+}
 
 QLabel *statusPanelLabel(QWidget *parent, const QString &key)
 {
@@ -215,9 +231,6 @@ void MainWindow::buildTexts(QWidget *central)
     // Outside text of any length must not widen the window.
     lblMsg->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lblMsg->setMinimumHeight(2 * lblMsg->fontMetrics().lineSpacing());
-    QFont msgFont = lblMsg->font();
-    msgFont.setBold(true);
-    lblMsg->setFont(msgFont);
 
     lblQuibVersion = new QLabel(central);
     lblQuibVersion->setObjectName(QStringLiteral("lblQuibVersion"));
@@ -243,13 +256,10 @@ void MainWindow::buildBanner(QWidget *central)
     imgBanner->setAccessibleName(QStringLiteral("Banner"));
     imgBanner->setAccessibleDescription(
         QStringLiteral("Un clic apre il collegamento del banner, se ce n'è uno"));
-    // The design-time picture until a banner is loaded; read once, it is the window icon too.
-    // It is our own PNG: asking every image plugin whether it reads PNG would cost more than
-    // the reading.
+    // The design-time picture until a banner is loaded; made once, it is the window icon too.
     const qreal ratio = qGuiApp->devicePixelRatio();
-    QImageReader logoReader(ratio > 1 ? logoResource2x : logoResource, "png");
-    logoReader.setAutoDetectImageFormat(false);
-    m_logo = QPixmap::fromImage(logoReader.read());
+    m_logo = QPixmap::fromImage(ratio > 1 ? rawPicture(logoResource2x, 2 * logoSide)
+                                          : rawPicture(logoResource, logoSide));
     if (ratio > 1)
         m_logo.setDevicePixelRatio(2); // sharp at 200 %, the same size on the screen
     if (!m_logo.isNull())
@@ -580,6 +590,13 @@ bool MainWindow::BannerAdapter::loadBannerPicture(const QString &path)
 
 void MainWindow::setMessageCaption(const QString &text)
 {
+    // Bold from the first caption on: an empty label looks the same in either font, and
+    // loading the bold face before the first paint costs start-up time and memory.
+    if (!text.isEmpty() && !lblMsg->font().bold()) {
+        QFont bold = lblMsg->font();
+        bold.setBold(true);
+        lblMsg->setFont(bold);
+    }
     lblMsg->setText(text);
 }
 

@@ -17,7 +17,9 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDesktopServices>
+#include <QFile>
 #include <QHelpEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
@@ -155,6 +157,56 @@ private slots:
 #else
         QSKIP("no FIFOs here");
 #endif
+    }
+
+    // The raw pictures the window shows are the PNG files' pixels (a redrawn PNG without
+    // running resources/render-images.sh fails here).
+    void rawPicturesAreThePngs_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("side");
+        QTest::newRow("100 %") << QStringLiteral("quib-72") << 72;
+        QTest::newRow("200 %") << QStringLiteral("quib-144") << 144;
+    }
+    void rawPicturesAreThePngs()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, side);
+        const QImage png(QStringLiteral(":/source/icons/%1.png").arg(name));
+        QCOMPARE(png.size(), QSize(side, side));
+        QFile raw(QStringLiteral(":/icons/%1.argb").arg(name));
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        const QByteArray bytes = raw.readAll();
+        QCOMPARE(bytes.size(), qsizetype(side) * side * 4);
+        const QImage pixels(reinterpret_cast<const uchar *>(bytes.constData()), side, side, side * 4,
+                            QImage::Format_ARGB32);
+        QCOMPARE(pixels, png.convertToFormat(QImage::Format_ARGB32));
+    }
+
+    // The banner's place and the window icon show that picture before any banner is loaded.
+    void windowShowsItsPicture()
+    {
+        MainWindow &w = start();
+        const QImage png(qGuiApp->devicePixelRatio() > 1 ? QStringLiteral(":/source/icons/quib-144.png")
+                                                         : QStringLiteral(":/source/icons/quib-72.png"));
+        const QImage shown = child<QLabel>("imgBanner")->pixmap().toImage();
+        QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                 png.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        QCOMPARE(w.logo().toImage(), shown);
+        QVERIFY(!QApplication::windowIcon().isNull());
+    }
+
+    // The service's message is bold; the label keeps its place before there is one.
+    void messageCaptionIsBold()
+    {
+        MainWindow &w = start();
+        auto *lblMsg = child<QLabel>("lblMsg");
+        const int height = lblMsg->height();
+        w.setMessageCaption(QStringLiteral("Estrazione di stasera"));
+        QVERIFY(lblMsg->font().bold());
+        QCOMPARE(lblMsg->text(), QStringLiteral("Estrazione di stasera"));
+        QApplication::processEvents();
+        QCOMPARE(lblMsg->height(), height);
     }
 
     void firstRunDefaults()

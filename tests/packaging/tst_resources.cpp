@@ -1,10 +1,11 @@
 #include <QFile>
 #include <QImage>
+#include <QResource>
 #include <QTest>
 #include <QXmlStreamReader>
 
 // The pictures listed in resources/quib.qrc must be compiled into the program (a static library's
-// resources are easily dropped by the linker) byte for byte, and must decode.
+// resources are easily dropped by the linker) byte for byte, and must be usable.
 class TestResources : public QObject
 {
     Q_OBJECT
@@ -46,15 +47,22 @@ void TestResources::listedPictureIsInTheProgram()
     QFile compiled(QStringLiteral(":/") + file);
     QVERIFY2(compiled.open(QIODevice::ReadOnly), qPrintable(compiled.fileName() + " is not in the program"));
     QCOMPARE(compiled.readAll(), source.readAll());
-    QVERIFY(!QImage(compiled.fileName()).isNull());
+    if (file.endsWith(QLatin1String(".argb"))) {
+        // Raw pixels are read in place: stored compressed, the window would show nothing.
+        QCOMPARE(QResource(compiled.fileName()).compressionAlgorithm(), QResource::NoCompression);
+    } else {
+        QVERIFY(!QImage(compiled.fileName()).isNull());
+    }
 }
 
 void TestResources::agreedPathsHoldUsablePictures()
 {
-    // The windows load these two paths.
-    const QImage icon(QStringLiteral(":/icons/quib-72.png"));
-    QVERIFY(!icon.isNull());
-    QCOMPARE(icon.size(), QSize(72, 72));
+    // The main window loads one of these (100 % and 200 %): square, 4 bytes a pixel.
+    for (const int side : {72, 144}) {
+        const QResource picture(QStringLiteral(":/icons/quib-%1.argb").arg(side));
+        QVERIFY2(picture.isValid(), qPrintable(picture.fileName()));
+        QCOMPARE(picture.size(), qint64(side) * side * 4);
+    }
 
     // A cursor bigger than 32 x 32 is scaled or cut by some systems; its corners must be clear.
     const QImage cursor(QStringLiteral(":/cursors/link.png"));
