@@ -13,7 +13,7 @@ if(TARGET quib)
   target_sources(quib PRIVATE ${PROJECT_BINARY_DIR}/quib.rc)
 
   # quib.com: the console form of quib.exe, beside it. Static, so it needs no DLL to start.
-  add_executable(quib_console ${_win}/quib_console.cpp)
+  add_executable(quib_console ${_win}/quib_console.cpp ${_win}/command_tail.h)
   set_target_properties(quib_console PROPERTIES OUTPUT_NAME quib SUFFIX .com
                         RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:quib>)
   target_link_options(quib_console PRIVATE -municode -static)
@@ -23,7 +23,7 @@ if(TARGET quib)
   target_sources(quib_console PRIVATE ${PROJECT_BINARY_DIR}/packaging-windows/quib_console.rc)
   install(TARGETS quib_console RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # The setup's Uninstall.exe, which waits for the uninstall; only the setup holds it.
-  add_executable(quib_uninstall_wait WIN32 ${_win}/uninstall_wait.cpp)
+  add_executable(quib_uninstall_wait WIN32 ${_win}/uninstall_wait.cpp ${_win}/command_tail.h)
   set_target_properties(quib_uninstall_wait PROPERTIES OUTPUT_NAME Uninstall
                         RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/packaging-windows)
   target_link_options(quib_uninstall_wait PRIVATE -municode -static -s)

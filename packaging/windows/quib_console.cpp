@@ -4,24 +4,13 @@
 // standard handles and returns what it returns. Text that quib.exe writes (UTF-8) to a
 // console reaches the console through WriteConsoleW, so accents come out whatever the
 // console's code page; files and pipes get quib.exe's bytes untouched.
+#include "command_tail.h"
+
 #include <windows.h>
 
 #include <string>
 
 namespace {
-// The command line after the program name, as CreateProcess parsed it.
-const wchar_t *argumentsOf(const wchar_t *line)
-{
-    bool quoted = false;
-    for (; *line; ++line) {
-        if (*line == L'"')
-            quoted = !quoted;
-        else if (!quoted && (*line == L' ' || *line == L'\t'))
-            break;
-    }
-    return line;
-}
-
 bool isConsole(HANDLE handle)
 {
     DWORD mode = 0;

@@ -3,23 +3,13 @@
 // on while files are still being removed. This starts that copy itself, waits for it and
 // returns its exit code; when the uninstall removed the folder's contents it moves itself
 // out of the way too, so the folder is gone when it returns.
+#include "command_tail.h"
+
 #include <windows.h>
 
 #include <string>
 
 namespace {
-const wchar_t *argumentsOf(const wchar_t *line)
-{
-    bool quoted = false;
-    for (; *line; ++line) {
-        if (*line == L'"')
-            quoted = !quoted;
-        else if (!quoted && (*line == L' ' || *line == L'\t'))
-            break;
-    }
-    return line;
-}
-
 std::wstring tempFile(const wchar_t *stem)
 {
     wchar_t folder[MAX_PATH + 1];

@@ -153,13 +153,12 @@ QString PanelLink::Transact(const QString &command, int timeoutMs)
     }
 
     const bool timedOut = expired();
-    const qint64 waitedMs = timeoutMs - deadline.remainingTime();
+    const qint64 waitedMs = waitMs - deadline.remainingTime();
     if (!timedOut)
         qCDebug(lcLink).nospace() << "COM" << portNumber << " reply after " << waitedMs << " ms: " << reply;
     else
         qCDebug(lcLink).nospace() << "COM" << portNumber << (m_cancelled ? " cancelled" : " time-out")
-                                  << " after " << waitedMs << " of " << timeoutMs
-                                  << " ms, received: " << reply;
+                                  << " after " << waitedMs << " of " << waitMs << " ms, received: " << reply;
     m_dbg.append(DebugBox::rtfCOM, port + QStringLiteral("<- ") +
                                        (timedOut ? timeoutText(timeoutMs) : QString::fromLatin1(reply)) +
                                        QStringLiteral("\r\n"));

@@ -57,7 +57,7 @@ private slots:
     void anExchangeIsTraced_data()
     {
         QTest::addColumn<Pieces>("pieces");
-        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<int>("timeoutMs");   // negative: that time-out, shortened in-process
         QTest::addColumn<QString>("outcome"); // the line after the command, as a pattern
 
         QTest::newRow("a whole reply, with the time it took")
@@ -65,6 +65,9 @@ private slots:
         QTest::newRow("a time-out, with what came before it")
             << Pieces{{20, "P0588"}} << 150 << R"(COM3 time-out after 150 of 150 ms, received: "P0588")";
         QTest::newRow("silence") << Pieces{} << 100 << R"(COM3 time-out after 100 of 100 ms, received: "")";
+        // A test's shortened wait: the line tells the wait the link really made.
+        QTest::newRow("a shortened wait")
+            << Pieces{} << -500 << R"(COM3 time-out after 100 of 100 ms, received: "")";
         QTest::newRow("bytes that are no text are escaped")
             << Pieces{{20, QByteArray("\x01OK\r\n", 5)}} << 1000
             << R"(COM3 reply after \d+ ms: "\\x01OK\\r\\n")";
@@ -79,6 +82,10 @@ private slots:
         QVERIFY(peer.ready);
         peer.answer = pieces;
         LinkRig rig(peer.path());
+        if (timeoutMs < 0) { // the time-out as named, waited as 100 ms
+            timeoutMs = -timeoutMs;
+            rig.link.setWaits({.timeoutMs = {{timeoutMs, 100}}});
+        }
         const LinkLines log;
 
         QVERIFY(rig.link.OpenPort());
