@@ -121,13 +121,11 @@ void frmVars::buildSimulator()
     Label2 = label(frResponces, "Label2", QStringLiteral("risposta del pannello"));
     QList<QLabel *> labels;
     for (const IdentificationCommand &row : identificationCommands())
-        labels << label(frResponces,
-                        QByteArray(QByteArrayLiteral("lbl") + row.command.toLatin1()).constData(),
+        labels << label(frResponces, (QByteArrayLiteral("lbl") + row.command.toLatin1()).constData(),
                         row.command);
     QList<QLineEdit *> fields;
     for (const IdentificationCommand &row : identificationCommands()) {
-        fields << lineBox(frResponces,
-                          QByteArray(QByteArrayLiteral("txt") + row.command.toLatin1()).constData());
+        fields << lineBox(frResponces, (QByteArrayLiteral("txt") + row.command.toLatin1()).constData());
         m_singleLine.insert(row.replyBox, fields.last());
     }
 
