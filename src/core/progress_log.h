@@ -10,6 +10,8 @@ public:
     virtual QString text() const = 0;
     virtual void replace(const QString &text) = 0;
     virtual void append(const QString &text) = 0;
+    // A whole line that tells the run failed (the verdict): a journal keeps it as a warning.
+    virtual void appendWarning(const QString &line) { append(line); }
 };
 
 // Kept in memory only; for tests and as the base of the console log.

@@ -247,7 +247,7 @@ void UpdateSession::closeLog(const QString &closingLine, Result &result)
     m_ctx.log.append(closingLine + CRLF);
     const QString verdict = result.verdict();
     if (!verdict.isEmpty())
-        m_ctx.log.append(verdict + CRLF);
+        m_ctx.log.appendWarning(verdict + CRLF);
 }
 
 QList<DataSetReport> UpdateSession::neededDataSets(const PanelIdentity &panel) const

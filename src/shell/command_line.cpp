@@ -52,7 +52,8 @@ void addOptions(QCommandLineParser &parser, bool listQtOptions)
         {QStringLiteral("if-needed"),
          QStringLiteral("With --update: send nothing for a data set whose draw the panel already shows.")},
         {QStringLiteral("notify"),
-         QStringLiteral("With --update: tell a failed run in a desktop notification too.")},
+         QStringLiteral("With --update: tell a failed run in a desktop notification too. With "
+                        "--schedule: tell the answer in one as well.")},
         {QStringLiteral("status"), QStringLiteral("Print the record of the last update and exit (1 when it "
                                                   "failed).")},
         {QStringLiteral("list-ports"),
@@ -130,8 +131,8 @@ CommandLine parseCommandLine(const QStringList &given)
         return failed(QStringLiteral("--update, --status, --list-ports and --schedule exclude each other."));
     else if (line.ifNeeded && !update)
         return failed(QStringLiteral("--if-needed goes with --update."));
-    else if (line.notify && !update)
-        return failed(QStringLiteral("--notify goes with --update."));
+    else if (line.notify && !update && !schedule)
+        return failed(QStringLiteral("--notify goes with --update or --schedule."));
     else if (update)
         line.mode = CommandLine::Mode::Update;
     else if (status)

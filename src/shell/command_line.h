@@ -12,14 +12,14 @@ struct CommandLine
         Update,    // --update [--if-needed] [--notify]
         Status,    // --status
         ListPorts, // --list-ports
-        Schedule,  // --schedule on|off|status
+        Schedule,  // --schedule on|off|status [--notify]
         Help,
         Version,
         Error, // error holds the message
     };
     Mode mode = Mode::Windows;
     bool ifNeeded = false;
-    bool notify = false;    // --update --notify
+    bool notify = false;    // --update --notify, --schedule ... --notify
     QString scheduleAction; // "on", "off" or "status"
     // Qt's own -platform and -display, when given.
     QString platform;

@@ -30,7 +30,7 @@ bool isJournalStream(std::FILE *stream)
 #endif
 }
 
-ConsoleProgressLog::ConsoleProgressLog(std::FILE *out) : m_out(out)
+ConsoleProgressLog::ConsoleProgressLog(std::FILE *out) : m_out(out), m_journal(isJournalStream(out))
 {
 #ifdef _WIN32
     // The log's texts hold their own CR LF: a text-mode stream would make it CR CR LF.
@@ -58,6 +58,16 @@ void ConsoleProgressLog::append(const QString &text)
 {
     MemoryProgressLog::append(text);
     write(text);
+}
+
+void ConsoleProgressLog::appendWarning(const QString &line)
+{
+    MemoryProgressLog::append(line);
+    // The prefix counts only at the start of a line; the log's lines end with CR LF.
+    const bool lineStart =
+        !m_heldCr && (MemoryProgressLog::text().size() == line.size() ||
+                      MemoryProgressLog::text().chopped(line.size()).endsWith(QLatin1Char('\n')));
+    write(m_journal && lineStart ? QStringLiteral("<4>") + line : line);
 }
 
 void ConsoleProgressLog::write(const QString &text)

@@ -8,7 +8,8 @@
 // The progress log of `quib --update`: every appended text goes to standard output at
 // once, so standard output ends equal to the log, in the platform's line ends (the log's
 // CR LF become LF on Linux). Once a write fails (a reader that went away) nothing more is
-// written; the session goes on.
+// written; the session goes on. When standard output is the journal's stream, a warning line
+// starts with the sd-daemon prefix <4> (the rest is kept at the stream's info level).
 class ConsoleProgressLog : public MemoryProgressLog
 {
 public:
@@ -16,10 +17,12 @@ public:
     ~ConsoleProgressLog() override;
     void replace(const QString &text) override;
     void append(const QString &text) override;
+    void appendWarning(const QString &line) override;
 
 private:
     void write(const QString &text);
     std::FILE *m_out;
+    bool m_journal = false;
     bool m_broken = false;
     bool m_heldCr = false; // a text's last CR, which the next text's LF may follow
 };

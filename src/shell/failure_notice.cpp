@@ -9,6 +9,10 @@
 #else
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QStringList>
 #include <QVariantMap>
 #endif
@@ -28,7 +32,12 @@ template <size_t N> void copyInto(wchar_t (&to)[N], const QString &text)
 }
 } // namespace
 
-bool sendFailureNotice(const QString &summary, const QString &body)
+QString noticeIdFile()
+{
+    return QString();
+}
+
+bool sendNotice(const QString &summary, const QString &body, NoticeUrgency urgency)
 {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     HWND window =
@@ -43,7 +52,7 @@ bool sendFailureNotice(const QString &summary, const QString &body)
     icon.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
     if (!icon.hIcon)
         icon.hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(32515)); // IDI_WARNING
-    icon.dwInfoFlags = NIIF_WARNING;
+    icon.dwInfoFlags = urgency == NoticeUrgency::Critical ? NIIF_WARNING : NIIF_INFO;
     copyInto(icon.szTip, QStringLiteral("Quib"));
     copyInto(icon.szInfoTitle, summary);
     copyInto(icon.szInfo, body);
@@ -64,7 +73,38 @@ bool sendFailureNotice(const QString &summary, const QString &body)
     return shown;
 }
 #else
-bool sendFailureNotice(const QString &summary, const QString &body)
+QString noticeIdFile()
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!QDir::isAbsolutePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/Quib/notification-id");
+}
+
+namespace {
+uint previousNoticeId()
+{
+    QFile file(noticeIdFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    bool ok = false;
+    const uint id = file.read(32).trimmed().toUInt(&ok);
+    return ok ? id : 0;
+}
+
+void keepNoticeId(uint id)
+{
+    const QString path = noticeIdFile();
+    QDir().mkpath(QFileInfo(path).path());
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QByteArray::number(id) + '\n');
+        file.commit(); // when it cannot be kept, the next notification is a new one: no harm
+    }
+}
+} // namespace
+
+bool sendNotice(const QString &summary, const QString &body, NoticeUrgency urgency)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
@@ -73,12 +113,19 @@ bool sendFailureNotice(const QString &summary, const QString &body)
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     QVariantMap hints;
-    hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(2))); // critical: stays until read
+    // Critical stays until read.
+    hints.insert(QStringLiteral("urgency"),
+                 QVariant::fromValue(uchar(urgency == NoticeUrgency::Critical ? 2 : 1)));
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("org.quib.Quib"));
-    call << QStringLiteral("Quib") << uint(0) << QStringLiteral("org.quib.Quib") << summary << body
+    // A service that no longer knows the id (restarted since) gives a new one.
+    call << QStringLiteral("Quib") << previousNoticeId() << QStringLiteral("org.quib.Quib") << summary << body
          << QStringList() << hints << int(-1);
     // A service that does not answer must not hold the end of the run for long.
     const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
-    return reply.type() == QDBusMessage::ReplyMessage;
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return false;
+    if (const QVariant id = reply.arguments().value(0); id.metaType().id() == QMetaType::UInt)
+        keepNoticeId(id.toUInt());
+    return true;
 }
 #endif

@@ -140,7 +140,7 @@ int main(int argc, char *argv[])
         return checkedOutput(runListPortsCommand(stdout));
     case CommandLine::Mode::Schedule: {
         QCoreApplication app(argc, argv);
-        return runScheduleCommand(line.scheduleAction);
+        return runScheduleCommand(line.scheduleAction, line.notify);
     }
     case CommandLine::Mode::Windows:
         break;

@@ -12,10 +12,6 @@
 
 #include <optional>
 
-#ifndef Q_OS_WIN
-#include <unistd.h>
-#endif
-
 #ifdef Q_OS_WIN
 #include <windows.h>
 
@@ -55,16 +51,23 @@ Outcome runTool(const QString &program, const QStringList &arguments)
     return outcome;
 }
 
-// The tool's own words, on one line, for "could not ...: <why>."
+// The tool's own words, on one line, for "could not ...: <why>.": its error lines without the
+// reports of what it did before failing ("Created symlink ...", "Removed ...").
 QString why(const Outcome &outcome)
 {
-    QString text = outcome.err.isEmpty() ? outcome.out : outcome.err;
-    text = text.section(QLatin1Char('\n'), 0, 0).trimmed();
-    while (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    if (text.isEmpty())
-        text = QStringLiteral("codice di uscita %1").arg(outcome.code);
-    return printable(text);
+    QStringList reasons;
+    for (const QString &line : (outcome.err.isEmpty() ? outcome.out : outcome.err).split(QLatin1Char('\n'))) {
+        QString text = line.trimmed();
+        if (text.startsWith(QLatin1String("Created symlink")) || text.startsWith(QLatin1String("Removed ")))
+            continue;
+        while (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+        if (!text.isEmpty() && !reasons.contains(text))
+            reasons << text;
+    }
+    if (reasons.isEmpty())
+        return QStringLiteral("codice di uscita %1").arg(outcome.code);
+    return printable(reasons.join(QStringLiteral("; ")));
 }
 
 void writeLine(std::FILE *to, const QString &text)
@@ -219,26 +222,30 @@ bool switchSchedule(const QString &action, QString *line)
     return true;
 }
 #else
-bool switchSchedule(const QString &action, QString *line)
+Outcome systemctl(const QStringList &arguments)
 {
-    const QString systemctl = QStringLiteral("systemctl");
-    const QString timer = QStringLiteral("quib-update.timer");
-    if (action == QLatin1String("on") || action == QLatin1String("off")) {
-        const bool on = action == QLatin1String("on");
-        const Outcome done = runTool(systemctl, {QStringLiteral("--user"),
-                                                 on ? QStringLiteral("enable") : QStringLiteral("disable"),
-                                                 QStringLiteral("--now"), timer});
-        if (!done.ran || done.code != 0) {
-            *line = why(done);
-            return false;
-        }
-        *line = on ? onLine : offLine;
-        return true;
-    }
+    return runTool(QStringLiteral("systemctl"), QStringList{QStringLiteral("--user")} + arguments);
+}
+
+const QString timer = QStringLiteral("quib-update.timer");
+
+// Empty when this user's manager answers; otherwise why not. Without one (su, ssh without
+// lingering) systemctl would still switch the unit's files, so nothing is asked of it then.
+QString managerProblem()
+{
+    const Outcome asked = systemctl({QStringLiteral("show"), QStringLiteral("--property=Version")});
+    if (asked.ran && asked.code == 0)
+        return QString();
+    return QStringLiteral("il gestore dei servizi dell'utente (systemd --user) non risponde (%1)")
+        .arg(why(asked));
+}
+
+// The state as the manager tells it; false with why it could not.
+bool scheduleState(QString *line)
+{
     // "is-active" answers 3 for a timer that is not running; only a failure to ask is an error.
-    const Outcome enabled =
-        runTool(systemctl, {QStringLiteral("--user"), QStringLiteral("is-enabled"), timer});
-    const Outcome active = runTool(systemctl, {QStringLiteral("--user"), QStringLiteral("is-active"), timer});
+    const Outcome enabled = systemctl({QStringLiteral("is-enabled"), timer});
+    const Outcome active = systemctl({QStringLiteral("is-active"), timer});
     const QString state = active.out.section(QLatin1Char('\n'), 0, 0);
     if (!active.ran || (active.code != 0 && state.isEmpty())) {
         *line = why(active);
@@ -252,6 +259,31 @@ bool switchSchedule(const QString &action, QString *line)
     else
         *line = inactiveLine;
     return true;
+}
+
+bool switchSchedule(const QString &action, QString *line)
+{
+    if (const QString problem = managerProblem(); !problem.isEmpty()) {
+        *line = problem;
+        if (action != QLatin1String("status"))
+            *line += QStringLiteral("; nulla è stato cambiato");
+        return false;
+    }
+    if (action == QLatin1String("status"))
+        return scheduleState(line);
+    const bool on = action == QLatin1String("on");
+    const Outcome done = systemctl(
+        {on ? QStringLiteral("enable") : QStringLiteral("disable"), QStringLiteral("--now"), timer});
+    if (done.ran && done.code == 0) {
+        *line = on ? onLine : offLine;
+        return true;
+    }
+    // Half done is possible (the unit's link made, the timer not started): say what it is now.
+    *line = why(done);
+    QString now;
+    if (scheduleState(&now))
+        *line += QStringLiteral(". Ora: ") + now.chopped(1);
+    return false;
 }
 #endif
 } // namespace
@@ -310,8 +342,7 @@ QString taskDefinitionXml(const QString &program)
 
 namespace {
 // From a Start-menu entry there is no console and no redirection: the line goes in a box.
-// True when it was shown that way instead of being written; on Linux, without a terminal, a
-// notification tells it as well.
+// True when it was shown that way instead of being written.
 bool shownInBox(const QString &line, bool done)
 {
 #ifdef Q_OS_WIN
@@ -322,21 +353,22 @@ bool shownInBox(const QString &line, bool done)
                 MB_OK | (done ? MB_ICONINFORMATION : MB_ICONWARNING));
     return true;
 #else
-    // From the desktop entry's action: no terminal to read, so a notification tells it too.
+    Q_UNUSED(line)
     Q_UNUSED(done)
-    if (!::isatty(STDOUT_FILENO) && !::isatty(STDERR_FILENO))
-        sendFailureNotice(QStringLiteral("Quib: aggiornamento automatico"), line);
     return false;
 #endif
 }
 } // namespace
 
-int runScheduleCommand(const QString &action, std::FILE *out, std::FILE *err)
+int runScheduleCommand(const QString &action, bool notify, std::FILE *out, std::FILE *err)
 {
     QString line;
     const bool done = switchSchedule(action, &line);
     if (!done)
         line = cannot(action) + line + QLatin1Char('.');
+    // The desktop entry's actions have no terminal to show the line: they ask for a notification.
+    if (notify)
+        sendNotice(QStringLiteral("Quib: aggiornamento automatico"), line, NoticeUrgency::Normal);
     if (!shownInBox(line, done))
         writeLine(done ? out : err, done ? line : QStringLiteral("quib: ") + line);
     return done ? 0 : 1;

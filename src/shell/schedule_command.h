@@ -4,11 +4,13 @@
 
 #include <cstdio>
 
-// `quib --schedule on|off|status`: the automatic update of this user switched on or off, or
-// told, in one line on standard output (on standard error when it could not); 0 when done.
-// Linux: the systemd user manager's quib-update.timer. Windows: the Task Scheduler's task,
-// registered from taskDefinitionXml().
-int runScheduleCommand(const QString &action, std::FILE *out = stdout, std::FILE *err = stderr);
+// `quib --schedule on|off|status [--notify]`: the automatic update of this user switched on or
+// off, or told, in one line on standard output (on standard error when it could not); 0 when
+// done. notify: the line in a desktop notification too (the desktop entry's actions).
+// Linux: the systemd user manager's quib-update.timer, untouched when no manager answers.
+// Windows: the Task Scheduler's task, registered from taskDefinitionXml().
+int runScheduleCommand(const QString &action, bool notify = false, std::FILE *out = stdout,
+                       std::FILE *err = stderr);
 
 // The Windows task's name, as the Start menu and the uninstaller know it.
 QString scheduledTaskName();

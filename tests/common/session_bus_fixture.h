@@ -13,11 +13,15 @@
 #include <QTemporaryDir>
 #include <QVariantMap>
 
+#include <functional>
+
 struct ReceivedNotice
 {
     QString appName;
     QString summary;
     QString body;
+    uint replacesId = 0;
+    uint id = 0; // the id answered: replacesId when it named one, a new one otherwise
 };
 
 class NotificationSink : public QDBusAbstractAdaptor
@@ -28,13 +32,22 @@ class NotificationSink : public QDBusAbstractAdaptor
 public:
     explicit NotificationSink(QObject *parent) : QDBusAbstractAdaptor(parent) {}
     QList<ReceivedNotice> received;
+    std::function<void(const ReceivedNotice &)> onNotice;
+    uint lastId = 100; // ids that no counting from 0 or 1 would guess
 
 public slots:
-    uint Notify(const QString &appName, uint, const QString &, const QString &summary, const QString &body,
-                const QStringList &, const QVariantMap &, int)
+    uint Notify(const QString &appName, uint replacesId, const QString &, const QString &summary,
+                const QString &body, const QStringList &, const QVariantMap &, int)
     {
-        received.append({appName, summary, body});
-        return uint(received.size());
+        // As a notification server does: an id it never gave out gets a new one.
+        bool known = false;
+        for (const ReceivedNotice &notice : received)
+            known = known || notice.id == replacesId;
+        const uint id = replacesId != 0 && known ? replacesId : ++lastId;
+        received.append({appName, summary, body, replacesId, id});
+        if (onNotice)
+            onNotice(received.constLast());
+        return id;
     }
     QStringList GetCapabilities() { return {QStringLiteral("body")}; }
 };

@@ -4,6 +4,9 @@
 #include "session_bus_fixture.h"
 #include "shell/schedule_command.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -29,6 +32,39 @@ Result quib(const QStringList &arguments, const QProcessEnvironment &env)
             QString::fromUtf8(process.readAllStandardError())};
 }
 
+// A home with the units where systemctl --user finds them, a runtime folder with no user manager
+// and no bus in it: as under su, or ssh without lingering.
+struct NoManager
+{
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    NoManager()
+    {
+        const QString units = dir.filePath(QStringLiteral("config/systemd/user"));
+        QDir().mkpath(units);
+        QDir().mkpath(dir.filePath(QStringLiteral("runtime")));
+        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        for (const char *unit : {"quib-update.service", "quib-update.timer"})
+            QFile::copy(QStringLiteral(QUIB_SOURCE_DIR "/packaging/systemd/") + QLatin1String(unit),
+                        units + QLatin1Char('/') + QLatin1String(unit));
+        env.insert(QStringLiteral("HOME"), dir.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), dir.filePath(QStringLiteral("state")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    }
+    QString enabledLink() const
+    {
+        return dir.filePath(QStringLiteral("config/systemd/user/timers.target.wants/quib-update.timer"));
+    }
+    bool enable() const
+    {
+        QDir().mkpath(QFileInfo(enabledLink()).path());
+        return QFile::link(QStringLiteral("../quib-update.timer"), enabledLink());
+    }
+};
+
 bool userManagerRuns()
 {
     QProcess systemctl;
@@ -48,59 +84,81 @@ private slots:
     void withoutAUserManagerOneLineSaysWhy_data();
     void withoutAUserManagerOneLineSaysWhy();
     void theUserManagerSwitchesTheTimer();
-    void withoutATerminalANotificationTellsIt();
+    void withoutATerminalOnlyNotifyNotifies_data();
+    void withoutATerminalOnlyNotifyNotifies();
     void theWindowsTaskDefinition();
 };
 
 void TestSchedule::withoutAUserManagerOneLineSaysWhy_data()
 {
     QTest::addColumn<QString>("action");
-    QTest::addColumn<QString>("start");
-    QTest::newRow("on") << "on"
-                        << "quib: Impossibile attivare l'aggiornamento automatico: ";
-    QTest::newRow("off") << "off"
-                         << "quib: Impossibile disattivare l'aggiornamento automatico: ";
-    QTest::newRow("status") << "status"
-                            << "quib: Impossibile sapere se l'aggiornamento automatico è attivo: ";
+    QTest::addColumn<bool>("enabled"); // the timer's link there before
+    QTest::addColumn<QString>("line");
+    const QString why = QStringLiteral("il gestore dei servizi dell'utente (systemd --user) non risponde "
+                                       "(Failed to connect to bus: No such file or directory)");
+    for (const bool enabled : {false, true}) {
+        const char *before = enabled ? "was on" : "was off";
+        QTest::addRow("on, %s", before) << "on" << enabled
+                                        << "quib: Impossibile attivare l'aggiornamento automatico: " + why +
+                                               "; nulla è stato cambiato.\n";
+        QTest::addRow("off, %s", before)
+            << "off" << enabled
+            << "quib: Impossibile disattivare l'aggiornamento automatico: " + why +
+                   "; nulla è stato cambiato.\n";
+        QTest::addRow("status, %s", before)
+            << "status" << enabled
+            << "quib: Impossibile sapere se l'aggiornamento automatico è attivo: " + why + ".\n";
+    }
 }
 
+// The real reason, not systemctl's report of the link it made before failing, and the timer's
+// files as they were.
 void TestSchedule::withoutAUserManagerOneLineSaysWhy()
 {
     QFETCH(QString, action);
-    QFETCH(QString, start);
-    // A runtime folder with no user manager and no bus in it.
-    QTemporaryDir runtime;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    const Result result = quib({QStringLiteral("--schedule"), action}, env);
+    QFETCH(bool, enabled);
+    QFETCH(QString, line);
+    NoManager machine;
+    QVERIFY(!enabled || machine.enable());
+    const Result result = quib({QStringLiteral("--schedule"), action}, machine.env);
     QCOMPARE(result.code, 1);
     QCOMPARE(result.out, QString());
-    QVERIFY2(result.err.startsWith(start), qPrintable(result.err));
-    QVERIFY2(result.err.endsWith(QLatin1String(".\n")) && result.err.count(QLatin1Char('\n')) == 1,
-             qPrintable(result.err));
-    QVERIFY2(result.err.size() > start.size() + 2, qPrintable(result.err)); // the reason is in it
+    QCOMPARE(result.err, line);
+    QCOMPARE(QFileInfo(machine.enabledLink()).isSymLink(), enabled);
 }
 
-// As from the desktop entry's action: no terminal, so the line is also a notification.
-void TestSchedule::withoutATerminalANotificationTellsIt()
+void TestSchedule::withoutATerminalOnlyNotifyNotifies_data()
 {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("notified");
+    QTest::newRow("--schedule status from a script") << QStringList{"--schedule", "status"} << false;
+    QTest::newRow("--schedule on from a script") << QStringList{"--schedule", "on"} << false;
+    QTest::newRow("the desktop action: --schedule on --notify")
+        << QStringList{"--schedule", "on", "--notify"} << true;
+    QTest::newRow("--schedule status --notify") << QStringList{"--schedule", "status", "--notify"} << true;
+}
+
+// No terminal here (the test's pipes): only --notify, which the desktop actions pass, notifies.
+void TestSchedule::withoutATerminalOnlyNotifyNotifies()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, notified);
     SessionBusFixture bus;
     QVERIFY2(bus.isReady(), "dbus-daemon did not start");
-    QTemporaryDir runtime;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    NoManager machine;
+    machine.env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
     QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(QUIB_PATH), {QStringLiteral("--schedule"), QStringLiteral("on")});
+    process.setProcessEnvironment(machine.env);
+    process.start(QStringLiteral(QUIB_PATH), arguments);
     QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, 60000); // the bus is served meanwhile
     const QString err = QString::fromUtf8(process.readAllStandardError());
     QCOMPARE(process.exitCode(), 1);
     const QList<ReceivedNotice> received = bus.received();
-    QCOMPARE(received.size(), 1);
-    QCOMPARE(received[0].appName, QStringLiteral("Quib"));
-    QCOMPARE(QStringLiteral("quib: ") + received[0].body + QLatin1Char('\n'), err);
+    QCOMPARE(received.size(), notified ? 1 : 0);
+    if (notified) {
+        QCOMPARE(received[0].appName, QStringLiteral("Quib"));
+        QCOMPARE(QStringLiteral("quib: ") + received[0].body + QLatin1Char('\n'), err);
+    }
 }
 
 // Switches this user's real timer, so it puts back what it found.

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSerialPort>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +41,7 @@ class TestUnattendedRun : public QObject
 private slots:
     void aFailedRunIsNotified_data();
     void aFailedRunIsNotified();
+    void aFailedRunTakesThePlaceOfTheLastNotice();
     void noBusOrNoServiceChangesNothing_data();
     void noBusOrNoServiceChangesNothing();
     void theJournalGetsPriorities_data();
@@ -54,26 +56,32 @@ void TestUnattendedRun::aFailedRunIsNotified_data()
 {
     QTest::addColumn<QStringList>("serviceArgs");
     QTest::addColumn<bool>("panel");
+    QTest::addColumn<bool>("held"); // another program holds the panel's port
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("body"); // empty: no notification
 
     const QStringList notify = {"--update", "--if-needed", "--notify"};
     QTest::newRow("a data set missing: the verdict")
-        << QStringList{"--status", "500", "--fault-word", "Estr"} << true << notify << 1
+        << QStringList{"--status", "500", "--fault-word", "Estr"} << true << false << notify << 1
         << "Aggiornamento incompleto: Lotto (errore 500).";
     QTest::newRow("no panel: the line that ended the run")
-        << QStringList() << false << notify << 1 << "Impossibile comunicare con il pannello!";
-    QTest::newRow("a good run: none") << QStringList() << true << notify << 0 << QString();
+        << QStringList() << false << false << notify << 1 << "Impossibile comunicare con il pannello!";
+    // The search's last line says why: "Porta <device> occupata ...".
+    QTest::newRow("the port held by another program: why")
+        << QStringList() << true << true << notify << 1
+        << "occupata da un altro programma: chiuderlo e riprovare.";
+    QTest::newRow("a good run: none") << QStringList() << true << false << notify << 0 << QString();
     QTest::newRow("a failed run without --notify: none")
-        << QStringList{"--status", "500", "--fault-word", "Estr"} << true << QStringList{"--update"} << 1
-        << QString();
+        << QStringList{"--status", "500", "--fault-word", "Estr"} << true << false << QStringList{"--update"}
+        << 1 << QString();
 }
 
 void TestUnattendedRun::aFailedRunIsNotified()
 {
     QFETCH(QStringList, serviceArgs);
     QFETCH(bool, panel);
+    QFETCH(bool, held);
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
     QFETCH(QString, body);
@@ -84,6 +92,11 @@ void TestUnattendedRun::aFailedRunIsNotified()
     QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
     if (!panel) // COM3 points at nothing, as every other port does
         rig.quib.ports[3] = rig.quib.settingsFile() + QStringLiteral(".none");
+    QSerialPort holder(rig.panel.slavePath()); // its lock file names this process
+    if (held) {
+        QVERIFY2(holder.open(QIODevice::ReadWrite), qPrintable(holder.errorString()));
+        body = QStringLiteral("Porta %1 %2").arg(rig.panel.slavePath(), body);
+    }
     rig.quib.arguments = arguments;
     rig.quib.environment[QStringLiteral("DBUS_SESSION_BUS_ADDRESS")] = bus.address();
 
@@ -99,6 +112,27 @@ void TestUnattendedRun::aFailedRunIsNotified()
     QCOMPARE(received[0].appName, QStringLiteral("Quib"));
     QCOMPARE(received[0].summary, QStringLiteral("Aggiornamento del pannello non riuscito"));
     QCOMPARE(received[0].body, body);
+}
+
+// Fifteen failed evening runs leave one notification: each names the id of the one before, as
+// the service gave it, kept in the state folder.
+void TestUnattendedRun::aFailedRunTakesThePlaceOfTheLastNotice()
+{
+    SessionBusFixture bus;
+    QVERIFY2(bus.isReady(), "dbus-daemon did not start");
+    PanelOnCom3 rig({}, {"--status", "500", "--fault-word", "Estr"});
+    QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
+    rig.quib.arguments = {"--update", "--if-needed", "--notify"};
+    rig.quib.environment[QStringLiteral("DBUS_SESSION_BUS_ADDRESS")] = bus.address();
+    for (int run = 0; run < 3; ++run)
+        QCOMPARE(rig.quib.run().exitCode, 1);
+    const QList<ReceivedNotice> received = bus.received();
+    QCOMPARE(received.size(), 3);
+    QCOMPARE(received[0].replacesId, 0u);
+    QCOMPARE(received[1].replacesId, received[0].id);
+    QCOMPARE(received[2].replacesId, received[0].id);
+    QCOMPARE(readAll(rig.quib.stateFolder() + QStringLiteral("/Quib/notification-id")),
+             QStringLiteral("%1\n").arg(received[0].id));
 }
 
 void TestUnattendedRun::noBusOrNoServiceChangesNothing_data()
@@ -138,14 +172,15 @@ void TestUnattendedRun::noBusOrNoServiceChangesNothing()
 
 void TestUnattendedRun::theJournalGetsPriorities_data()
 {
-    QTest::addColumn<bool>("journal");
-    QTest::newRow("JOURNAL_STREAM names standard error: prefixed") << true;
-    QTest::newRow("JOURNAL_STREAM names another file: as on a terminal") << false;
+    QTest::addColumn<QString>("stream"); // what JOURNAL_STREAM names
+    QTest::newRow("standard error: its lines prefixed") << "stderr";
+    QTest::newRow("standard output and error, as systemd connects both: the verdict a warning") << "both";
+    QTest::newRow("another file: as on a terminal") << "other";
 }
 
 void TestUnattendedRun::theJournalGetsPriorities()
 {
-    QFETCH(bool, journal);
+    QFETCH(QString, stream);
     PanelOnCom3 rig({}, {"--status", "500", "--fault-word", "Estr"});
     QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
     QTemporaryDir dir;
@@ -157,17 +192,33 @@ void TestUnattendedRun::theJournalGetsPriorities()
     err.close();
     other.close();
     rig.quib.errorFile = errPath;
-    rig.quib.environment[QStringLiteral("JOURNAL_STREAM")] = journalStreamOf(journal ? errPath : otherPath);
+    if (stream == QLatin1String("both"))
+        rig.quib.outputFile = errPath;
+    rig.quib.environment[QStringLiteral("JOURNAL_STREAM")] =
+        journalStreamOf(stream == QLatin1String("other") ? otherPath : errPath);
     QVERIFY(!rig.quib.environment.value(QStringLiteral("JOURNAL_STREAM")).isEmpty());
 
     const UpdateRun run = rig.quib.run();
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 1);
-    const QString prefix = journal ? QStringLiteral("<3>") : QString();
-    QCOMPARE(readAll(errPath), prefix + QStringLiteral("Quib: errore (500 : Internal Server Error)\n"));
-    // Standard output, the progress log, carries no prefix.
+    const QString error = QStringLiteral("Quib: errore (500 : Internal Server Error)\n");
+    const QString verdict = QStringLiteral("Aggiornamento incompleto: Lotto (errore 500).\n");
+    if (stream == QLatin1String("both")) {
+        // One stream: the progress log at the stream's own level, but for the error and the verdict.
+        const QStringList lines = readAll(errPath).split(QLatin1Char('\n'));
+        QStringList prefixed;
+        for (const QString &line : lines)
+            if (line.startsWith(QLatin1Char('<')))
+                prefixed << line + QLatin1Char('\n');
+        QCOMPARE(prefixed, QStringList({QStringLiteral("<3>") + error, QStringLiteral("<4>") + verdict}));
+        QVERIFY(readAll(errPath).endsWith(QStringLiteral("<4>") + verdict));
+        return;
+    }
+    const QString prefix = stream == QLatin1String("stderr") ? QStringLiteral("<3>") : QString();
+    QCOMPARE(readAll(errPath), prefix + error);
+    // Standard output, the progress log, is no journal stream here: it carries no prefix.
     QVERIFY2(!run.out.contains(QLatin1Char('<')), qPrintable(run.out));
-    QVERIFY(run.out.endsWith(QStringLiteral("Aggiornamento incompleto: Lotto (errore 500).\n")));
+    QVERIFY(run.out.endsWith(verdict));
 }
 
 void TestUnattendedRun::theRecordKeepsWhoStartedTheRun_data()

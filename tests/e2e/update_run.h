@@ -109,8 +109,10 @@ public:
     QString program = QStringLiteral(QUIB_PATH);
     // Set in the program's environment after everything else; an empty value removes it.
     QMap<QString, QString> environment;
-    // Where standard error goes instead of the pipe the run reads (the run's err stays empty).
+    // Where standard error, or standard output, goes instead of the pipe the run reads (the run's
+    // err or out stays empty); appended to, so both may name one file as a journal stream is.
     QString errorFile;
+    QString outputFile;
     // Written to the settings file before each run (the record of earlier runs is kept); off
     // for a run that must see every setting the one before it left there.
     bool writeSettings = true;
@@ -119,6 +121,8 @@ public:
     int outputReaderBytes = -1;
 
     QString settingsFile() const { return m_settings.file(); }
+    // $XDG_STATE_HOME of the run.
+    QString stateFolder() const { return m_dir.filePath(QStringLiteral("state")); }
 
     // The process id of the running program, for a signal; 0 when none runs.
     qint64 pid() const { return m_pid; }
@@ -178,6 +182,7 @@ public:
         // Should the file be ignored, an empty folder, not the user's settings.
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), stateFolder());
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -189,7 +194,9 @@ public:
         }
         quib.setProcessEnvironment(env);
         if (!errorFile.isEmpty())
-            quib.setStandardErrorFile(errorFile);
+            quib.setStandardErrorFile(errorFile, QIODevice::Append);
+        if (!outputFile.isEmpty())
+            quib.setStandardOutputFile(outputFile, QIODevice::Append);
 
         struct rusage before
         {
@@ -239,8 +246,10 @@ public:
         result.cpuSeconds = seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) -
                             seconds(before.ru_stime);
         result.exitCode = quib.exitStatus() == QProcess::NormalExit ? quib.exitCode() : -1;
-        result.out += QString::fromUtf8(quib.readAllStandardOutput());
-        result.err = QString::fromUtf8(quib.readAllStandardError());
+        if (outputFile.isEmpty())
+            result.out += QString::fromUtf8(quib.readAllStandardOutput());
+        if (errorFile.isEmpty())
+            result.err = QString::fromUtf8(quib.readAllStandardError());
         return result;
     }
 

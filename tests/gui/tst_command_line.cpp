@@ -48,6 +48,8 @@ private slots:
             << QStringList{"--update", "--schedule", "on"} << int(Mode::Error) << false;
         QTest::newRow("--notify without --update")
             << QStringList{"--status", "--notify"} << int(Mode::Error) << false;
+        QTest::newRow("--schedule on --notify")
+            << QStringList{"--schedule", "on", "--notify"} << int(Mode::Schedule) << false;
         QTest::newRow("--help-all is help") << QStringList{"--help-all"} << int(Mode::Help) << false;
 #ifdef Q_OS_WIN
         QTest::newRow("/? is help on Windows") << QStringList{"/?"} << int(Mode::Help) << false;
