@@ -87,6 +87,7 @@ private slots:
     void withoutATerminalOnlyNotifyNotifies_data();
     void withoutATerminalOnlyNotifyNotifies();
     void theWindowsTaskDefinition();
+    void theDesktopActionsAskForANotification();
 };
 
 void TestSchedule::withoutAUserManagerOneLineSaysWhy_data()
@@ -213,6 +214,23 @@ void TestSchedule::theWindowsTaskDefinition()
     QCOMPARE(values.value("DisallowStartIfOnBatteries"), QStringLiteral("false"));
     QCOMPARE(values.value("StopIfGoingOnBatteries"), QStringLiteral("false"));
     QCOMPARE(values.value("ExecutionTimeLimit"), QStringLiteral("PT15M"));
+}
+
+// A desktop action has no terminal: the answer must be asked for as a notification.
+void TestSchedule::theDesktopActionsAskForANotification()
+{
+    QFile desktop(QStringLiteral(QUIB_SOURCE_DIR "/packaging/org.quib.Quib.desktop"));
+    QVERIFY(desktop.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList actions;
+    bool inAction = false;
+    for (const QString &line : QString::fromUtf8(desktop.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1Char('[')))
+            inAction = line.startsWith(QLatin1String("[Desktop Action "));
+        else if (inAction && line.startsWith(QLatin1String("Exec=")))
+            actions << line.mid(5);
+    }
+    QCOMPARE(actions, QStringList({QStringLiteral("quib --schedule on --notify"),
+                                   QStringLiteral("quib --schedule off --notify")}));
 }
 
 QTEST_GUILESS_MAIN(TestSchedule)

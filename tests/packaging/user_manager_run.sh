@@ -217,4 +217,12 @@ status=$(as_user quib --status 2>&1) && fail "quib --status exits 0 after a fail
 echo "$status" | grep -q '^Non scritti: Lotto (errore 1: Connection refused)' ||
     fail "quib --status does not show the failed automatic run: $status"
 echo "a failed run: exit code 1, notified: ${notice#* }"
+
+# The switch as the manager tells it, and nothing notified from a script.
+for step in "status:Aggiornamento automatico attivo: ogni sera dalle 20:30 alle 23:30." \
+    "off:Aggiornamento automatico disattivato." "status:Aggiornamento automatico non attivo."; do
+    out=$(as_user quib --schedule "${step%%:*}" 2>&1) || fail "quib --schedule ${step%%:*}: $out"
+    [ "$out" = "${step#*:}" ] || fail "quib --schedule ${step%%:*} said: $out"
+done
+[ "$(notices | wc -l)" -eq 2 ] || fail "quib --schedule notified from a script: $(notices | tail -n +3)"
 echo "$status"
