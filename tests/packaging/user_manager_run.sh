@@ -26,6 +26,12 @@ if [ "${QUIB_UM_INSIDE:-}" != 1 ]; then
     rm -rf "$WORK"
     mkdir -p "$WORK"
     unshare --mount --propagation private true 2>/dev/null || skip "unshare --mount is not allowed here"
+    # Those of a run that was killed before it could remove them (older ones only: a run side by
+    # side may be filling a new one).
+    for hierarchy in /sys/fs/cgroup/systemd /sys/fs/cgroup/unified /sys/fs/cgroup; do
+        find "$hierarchy" -maxdepth 1 -name 'quib-umtest-*' -type d -mmin +10 -exec sh -c \
+            'find "$1" -depth -type d -exec rmdir {} + 2>/dev/null' stale {} \; 2>/dev/null || true
+    done
     # The user's cgroups; removed here once every process of the namespace has ended.
     QUIB_UM_CGROUP=quib-umtest-$$-$(od -An -N4 -tx4 /dev/urandom | tr -d ' ')
     export QUIB_UM_INSIDE=1 QUIB_UM_CGROUP
@@ -63,9 +69,17 @@ fail() {
     exit 1
 }
 
+# The sanitizer lane's settings go along to what runs as the user (its reports go to the lane's
+# folder); a sanitizer build of the package is what then runs.
+sanitizers=""
+for var in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+    eval "value=\${$var:-}"
+    [ -n "$value" ] && sanitizers="$sanitizers $var=$value"
+done
 as_user() {
+    # shellcheck disable=SC2086 # the settings hold no blanks
     setpriv --reuid="$U" --regid="$G" --init-groups env -i HOME="$HOMEDIR" USER="$NAME" LOGNAME="$NAME" \
-        PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$RT" DBUS_SESSION_BUS_ADDRESS="unix:path=$RT/bus" "$@"
+        PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$RT" DBUS_SESSION_BUS_ADDRESS="unix:path=$RT/bus" $sanitizers "$@"
 }
 journal() { journalctl -D /run/log/journal --no-pager -o short-monotonic "$@"; }
 
@@ -120,7 +134,13 @@ case $state in
 running | degraded) ;;
 *) fail "the user manager did not start ($state): $(tail -n 20 "$WORK/manager.log")" ;;
 esac
-echo "user manager running for $NAME (uid $U) after $(cut -d' ' -f1 /proc/uptime)"
+echo "user manager running for $NAME (uid $U)"
+if [ -n "$sanitizers" ]; then
+    # In the unit's sandbox the system call filter stops LeakSanitizer's tracer (the run would
+    # spin until its time-out) and the private /tmp hides the reports' folder: there the run
+    # has the other checks, which report to the journal.
+    as_user systemctl --user set-environment ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+fi
 
 # The panel on a pty the user reaches only through dialout, as a USB adapter's node.
 quib-panel-emulator --quiet --lotto-draw 032/14/03 --supe-draw 032/14/03 --transcript "$WORK/transcript.txt" \
@@ -168,7 +188,7 @@ out=$(as_user quib --schedule on 2>&1) || fail "quib --schedule on: $out"
 show() { as_user systemctl --user show -p "$1" --value quib-update.service; }
 
 # A good run, started by the manager as the timer would.
-as_user systemctl --user start quib-update.service || fail "systemctl --user start (service up) failed"
+as_user timeout 120 systemctl --user start quib-update.service || fail "systemctl --user start (service up) failed"
 [ "$(show Result)" = success ] || fail "the run's result is $(show Result), status $(show ExecMainStatus)"
 # The sample's draws 033 of 16/03, the Lotto draw row and the Superenalotto data command.
 grep -qx 'SLWD 033 16 03 E' "$WORK/transcript.txt" && grep -q '^SJW N0 0331603' "$WORK/transcript.txt" ||
@@ -186,10 +206,10 @@ notices() { tail -n +2 "$WORK/notices.txt"; } # after READY
 [ -z "$(notices)" ] || fail "a notification where all went well: $(notices)"
 
 # The data service down: the run fails, says so on the session bus, and the record keeps it.
-kill "$SERVICE"
+kill -9 "$SERVICE"
 wait "$SERVICE" 2>/dev/null || true
 rm "$WORK/transcript.txt"
-if as_user systemctl --user start quib-update.service 2>/dev/null; then
+if as_user timeout 120 systemctl --user start quib-update.service 2>/dev/null; then
     fail "systemctl --user start succeeded with the data service down"
 fi
 [ "$(show Result)" = exit-code ] && [ "$(show ExecMainStatus)" = 1 ] ||
@@ -207,7 +227,7 @@ journal -p warning -o cat | grep -q '^Aggiornamento incompleto: ' ||
 journal -p warning -o cat | grep -q '^Fine aggiornamento pannello' &&
     fail "the progress log went to the journal as warnings"
 # A second failed run takes the first one's place on the desktop.
-as_user systemctl --user start quib-update.service 2>/dev/null && fail "the second failed run succeeded"
+as_user timeout 120 systemctl --user start quib-update.service 2>/dev/null && fail "the second failed run succeeded"
 for _ in $(seq 100); do [ "$(notices | wc -l)" -ge 2 ] && break; sleep 0.05; done
 first_id=$(notices | sed -n 1p | cut -d' ' -f2 | cut -f1)
 second=$(notices | sed -n 2p)
@@ -217,6 +237,9 @@ status=$(as_user quib --status 2>&1) && fail "quib --status exits 0 after a fail
 echo "$status" | grep -q '^Non scritti: Lotto (errore 1: Connection refused)' ||
     fail "quib --status does not show the failed automatic run: $status"
 echo "a failed run: exit code 1, notified: ${notice#* }"
+if [ -n "$sanitizers" ] && journal -o cat | grep -E 'ERROR: AddressSanitizer|runtime error:' >&2; then
+    fail "a sanitizer report from the unit's runs"
+fi
 
 # The switch as the manager tells it, and nothing notified from a script.
 for step in "status:Aggiornamento automatico attivo: ogni sera dalle 20:30 alle 23:30." \
