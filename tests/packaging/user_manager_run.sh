@@ -248,4 +248,11 @@ for step in "status:Aggiornamento automatico attivo: ogni sera dalle 20:30 alle 
     [ "$out" = "${step#*:}" ] || fail "quib --schedule ${step%%:*} said: $out"
 done
 [ "$(notices | wc -l)" -eq 2 ] || fail "quib --schedule notified from a script: $(notices | tail -n +3)"
+# A switch the manager refuses: its reason, and the state it is left in.
+as_user systemctl --user mask quib-update.timer 2>/dev/null
+out=$(as_user quib --schedule on 2>&1) && fail "quib --schedule on of a masked timer exits 0: $out"
+case $out in
+"quib: Impossibile attivare l'aggiornamento automatico: Failed to enable unit: "*"masked. Ora: Aggiornamento automatico non attivo.") ;;
+*) fail "quib --schedule on of a masked timer said: $out" ;;
+esac
 echo "$status"
