@@ -128,6 +128,13 @@ public:
         SettingsStore stored(m_settings.file());
         return stored.raw().value(key).toString();
     }
+    // A key of the update record ("LastUpdate/Result"), from the state file beside the settings.
+    QString storedRecord(const QString &key) const
+    {
+        SettingsStore stored(m_settings.file());
+        return stored.state().raw().value(key).toString();
+    }
+    QString stateFile() const { return SettingsStore(m_settings.file()).stateFile(); }
     bool hasStoredSetting(const QString &key) const
     {
         SettingsStore stored(m_settings.file());
@@ -178,6 +185,7 @@ public:
         // Should the file be ignored, an empty folder, not the user's settings.
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), m_dir.filePath(QStringLiteral("state")));
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
