@@ -208,6 +208,8 @@ bool SettingsStore::sync()
             ::mkdir(QFile::encodeName(folder.absoluteFilePath()).constData(), 0700);
     }
 #endif
+    if (!m_problem.isEmpty())
+        return false; // nothing was written, whatever QSettings made of it
     m_settings->sync();
     return m_settings->status() != QSettings::AccessError;
 }

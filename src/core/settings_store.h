@@ -57,8 +57,8 @@ public:
     // "Quib: impostazioni ignorate, <file>: <problem>." for the progress log or standard error.
     QString problemLine() const;
 
-    // False when the store could not be written. Lines QSettings does not read (a "#" comment,
-    // a byte-order mark) make it report a format error, which is no failed write.
+    // False when the store could not be written, or is a file that cannot be used. Lines QSettings does not
+    // read (a "#" comment, a byte-order mark) make it report a format error, which is no failed write.
     bool sync();
     QSettings &raw() { return *m_settings; }
     // The file, or the registry key, these settings belong to, for the user to read.

@@ -101,6 +101,8 @@ QString updateResultText(const SessionResult &result)
 bool startUpdateRecord(SettingsStore &settings, const QDateTime &when, qint64 pid, const QString &origin)
 {
     SettingsStore &state = settings.state();
+    if (!state.problem().isEmpty())
+        return false;
     QSettings &raw = state.raw();
     raw.setValue(group + QStringLiteral("Origin"), origin);
     raw.setValue(group + QStringLiteral("Time"), when.toString(Qt::ISODate));
@@ -116,6 +118,8 @@ bool startUpdateRecord(SettingsStore &settings, const QDateTime &when, qint64 pi
 bool writeDataSetEntry(SettingsStore &settings, const QString &key, const DataSetEntry &entry)
 {
     SettingsStore &state = settings.state();
+    if (!state.problem().isEmpty())
+        return false;
     QSettings &raw = state.raw();
     const QString prefix = group + key + QLatin1Char('/');
     raw.setValue(prefix + QStringLiteral("Panel"), entry.panel);
@@ -128,6 +132,8 @@ bool writeUpdateRecord(SettingsStore &settings, const SessionResult &result, con
                        const QDateTime &when)
 {
     SettingsStore &state = settings.state();
+    if (!state.problem().isEmpty())
+        return false;
     QSettings &raw = state.raw();
     raw.setValue(group + QStringLiteral("Time"), when.toString(Qt::ISODate));
     raw.setValue(group + QStringLiteral("Ok"), result.ok() ? QStringLiteral("1") : QStringLiteral("0"));
@@ -152,7 +158,7 @@ UpdateRecord readUpdateRecord(SettingsStore &settings)
         return record;
     if (!record.present || old.when > record.when) {
         // An older Quib that runs now writes it there again: it is read, and left to it.
-        if (old.inProgress() && !old.cut())
+        if ((old.inProgress() && !old.cut()) || !state.problem().isEmpty())
             return old;
         const QMap<QString, QVariant> content = groupContent(settings.raw());
         state.raw().remove(groupName);

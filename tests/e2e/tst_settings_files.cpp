@@ -73,7 +73,7 @@ public:
     {
         QByteArray text = head + "[Settings]\n; the shop's panel\nCOMport=" + QByteArray::number(port) +
                           "\nAddrPanel=L\nServiceBase=" + service.base().toUtf8() + "\n\n" + middle +
-                          "# each port that has no panel points at nothing\n[Ports]\n";
+                          "; each port that has no panel points at nothing\n[Ports]\n";
         for (int n = 1; n <= 15; ++n)
             text += "COM" + QByteArray::number(n) + "=" +
                     (n == 3 ? panel.slavePath() : m_home.filePath(QStringLiteral("absent-COM%1").arg(n)))
@@ -109,6 +109,7 @@ private slots:
     void aHandWrittenFileIsLeftAsItIs();
     void theRecordOfAnOlderQuibIsTakenOver_data();
     void theRecordOfAnOlderQuibIsTakenOver();
+    void aRecordFileThatIsAFolderIsAFailure();
 };
 
 void TestSettingsFiles::aHandWrittenFileIsLeftAsItIs_data()
@@ -237,6 +238,27 @@ void TestSettingsFiles::theRecordOfAnOlderQuibIsTakenOver()
         QVERIFY2(later.out.contains(QStringLiteral("Esito: nulla di nuovo\n")), qPrintable(later.out));
     }
     QCOMPARE(fileBytes(rig.settingsFile), without);
+}
+
+// The panel is written, but the record cannot be: the run says where and fails, and nothing is
+// put inside the folder.
+void TestSettingsFiles::aRecordFileThatIsAFolderIsAFailure()
+{
+    Rig rig(true, {"--lotto-draw", "032/14/03", "--supe-draw", "032/14/03"});
+    QVERIFY2(rig.isReady(), qPrintable(rig.panel.errorText() + rig.service.errorText()));
+    const QByteArray written = rig.handWritten("# by hand\n");
+    QVERIFY(writeBytes(rig.settingsFile, written));
+    QVERIFY(QDir().mkpath(rig.stateFile));
+
+    const UpdateRun run = rig.run({"--update"});
+    QCOMPARE(run.err, QStringLiteral("Quib: impossibile scrivere il registro dell'aggiornamento in %1: "
+                                     "l'esito non è stato registrato.\n")
+                          .arg(rig.stateFile));
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(rig.panel.transcriptLines().contains(QStringLiteral("SJWME")));
+    QCOMPARE(QDir(rig.stateFile).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+    QCOMPARE(fileBytes(rig.settingsFile), written);
 }
 
 QTEST_MAIN(TestSettingsFiles)
