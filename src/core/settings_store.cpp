@@ -240,6 +240,8 @@ bool SettingsStore::removeGroupFromFile(const QString &group)
     const QByteArray before = file.readAll();
     file.close();
     const QByteArray after = withoutGroup(before, group);
+    if (after == before)
+        return false;
     // The edit must leave QSettings reading every other setting as it did, and none of the group.
     const QTemporaryDir scratch;
     bool wroteBefore = false, wroteAfter = false;
