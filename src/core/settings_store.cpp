@@ -251,9 +251,13 @@ bool SettingsStore::removeGroupFromFile(const QString &group)
         !wroteBefore || !wroteAfter)
         return false;
     // Written only over the bytes that were read: a change made meanwhile is not overwritten.
+    // The file is closed first: Windows does not replace a file that is open.
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const bool unchanged = file.readAll() == before;
+    file.close();
     QSaveFile replacement(m_file);
-    if (!file.open(QIODevice::ReadOnly) || file.readAll() != before ||
-        !replacement.open(QIODevice::WriteOnly) || replacement.write(after) != after.size() ||
+    if (!unchanged || !replacement.open(QIODevice::WriteOnly) || replacement.write(after) != after.size() ||
         !replacement.commit())
         return false;
     m_settings->sync(); // reads the file again
