@@ -114,8 +114,8 @@ std::vector<std::string> lines(const std::string &text)
 Args baseEnvironment()
 {
     static const char *const dropped[] = {
-        "DISPLAY=",         "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "QUIB_REPORT_SHOWN=",
-        "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",   "XDG_RUNTIME_DIR=", "XDG_CACHE_HOME="};
+        "DISPLAY=",       "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "QUIB_REPORT_SHOWN=", "XDG_CONFIG_HOME=",
+        "XDG_DATA_HOME=", "XDG_RUNTIME_DIR=", "XDG_CACHE_HOME=",  "XDG_STATE_HOME="};
     Args env;
     for (char **e = environ; *e; ++e) {
         bool keep = true;
@@ -363,6 +363,7 @@ public:
         Args env = baseEnvironment();
         env.push_back("XDG_CONFIG_HOME=" + path("config"));
         env.push_back("XDG_DATA_HOME=" + path("data"));
+        env.push_back("XDG_STATE_HOME=" + path("state"));
         env.push_back("XDG_CACHE_HOME=" + path("cache"));
         env.push_back("XDG_RUNTIME_DIR=" + path("runtime"));
         if (windows) {

@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -80,6 +82,64 @@ QString unusableBecause(const QString &file)
     return looksLikeIni(probe.read(1 << 20)) ? QString() : notSettings;
 #endif
 }
+
+#ifndef Q_OS_WIN
+// As the XDG base directories have it: an absolute $XDG_STATE_HOME, else ~/.local/state.
+QString stateHome()
+{
+    const QString chosen = qEnvironmentVariable("XDG_STATE_HOME");
+    if (QDir::isAbsolutePath(chosen))
+        return QDir::cleanPath(chosen);
+    return QDir::homePath() + QStringLiteral("/.local/state");
+}
+#endif
+
+// Every key and value QSettings reads from these bytes, leaving out one group.
+QMap<QString, QVariant> iniContent(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes,
+                                   const QString &without, bool *ok)
+{
+    QMap<QString, QVariant> content;
+    QFile file(dir.filePath(name));
+    *ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    file.close();
+    const QSettings ini(file.fileName(), QSettings::IniFormat);
+    for (const QString &key : ini.allKeys())
+        if (!key.startsWith(without + QLatin1Char('/')))
+            content.insert(key, ini.value(key));
+    return content;
+}
+
+// The file's lines without the group's section header and keys; comments and blank lines stay.
+QByteArray withoutGroup(const QByteArray &bytes, const QString &group)
+{
+    const QByteArray byteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
+    const bool marked = bytes.startsWith(byteOrderMark);
+    QByteArray kept = marked ? byteOrderMark : QByteArray();
+    bool inGroup = false;
+    bool continued = false; // the line before ended with "\\": this one is part of its value
+    for (qsizetype start = marked ? byteOrderMark.size() : 0; start < bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', start);
+        end = end < 0 ? bytes.size() : end + 1;
+        const QByteArray line = bytes.mid(start, end - start);
+        const QByteArray text = line.trimmed();
+        start = end;
+        const bool wasContinued = continued;
+        continued = text.endsWith('\\');
+        if (!wasContinued && text.startsWith('[')) {
+            const QString name = QString::fromUtf8(text.mid(1, text.indexOf(']') - 1));
+            inGroup = name == group || name.startsWith(group + QLatin1Char('/')) ||
+                      name.startsWith(group + QLatin1Char('\\'));
+            if (inGroup)
+                continue;
+        }
+        const bool comment =
+            !wasContinued && (text.isEmpty() || text.startsWith(';') || text.startsWith('#'));
+        if (inGroup && !comment)
+            continue;
+        kept += line;
+    }
+    return kept;
+}
 } // namespace
 
 SettingsStore::SettingsStore()
@@ -96,6 +156,8 @@ SettingsStore::SettingsStore()
     const QString native = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                            QStringLiteral("/Quib/Quib.conf");
     m_file = native;
+    m_stateFile = stateHome() + QStringLiteral("/Quib/LastUpdate.conf");
+    m_nativePaths = true;
     m_problem = unusableBecause(native);
     if (m_problem.isEmpty())
         m_settings = std::make_unique<QSettings>(QStringLiteral("Quib"), QStringLiteral("Quib"));
@@ -116,6 +178,7 @@ SettingsStore::SettingsStore(const QString &iniFile)
 void SettingsStore::open(const QString &iniFile)
 {
     m_file = iniFile;
+    m_stateFile = iniFile + QStringLiteral(".state");
     m_problem = unusableBecause(iniFile);
     // A path below the file itself: nothing is read from it or written over it, and every write
     // fails, so the commands say that nothing was recorded.
@@ -125,6 +188,80 @@ void SettingsStore::open(const QString &iniFile)
         m_problem = notSettings;
         m_settings = std::make_unique<QSettings>(nowhere, QSettings::IniFormat);
     }
+}
+
+void SettingsStore::setValue(const QString &key, const QString &value)
+{
+    const QString path = QStringLiteral("Settings/") + key;
+    if (m_settings->contains(path) && m_settings->value(path).toString() == value)
+        return;
+    m_settings->setValue(path, value);
+}
+
+bool SettingsStore::sync()
+{
+#ifdef Q_OS_UNIX
+    // The folder of the record is made the user's own, as the XDG base directories ask.
+    if (m_privateFolder && m_problem.isEmpty()) {
+        const QFileInfo folder(QFileInfo(m_file).absolutePath());
+        if (!folder.exists() && QDir().mkpath(folder.absolutePath()))
+            ::mkdir(QFile::encodeName(folder.absoluteFilePath()).constData(), 0700);
+    }
+#endif
+    if (!m_problem.isEmpty())
+        return false; // nothing was written, whatever QSettings made of it
+    m_settings->sync();
+    return m_settings->status() != QSettings::AccessError;
+}
+
+QString SettingsStore::location() const
+{
+    return QDir::toNativeSeparators(m_file.isEmpty() ? m_settings->fileName() : m_file);
+}
+
+SettingsStore &SettingsStore::state()
+{
+    if (m_stateFile.isEmpty())
+        return *this;
+    if (!m_state) {
+        m_state = std::make_unique<SettingsStore>(m_stateFile);
+        m_state->m_privateFolder = m_nativePaths;
+    }
+    return *m_state;
+}
+
+bool SettingsStore::removeGroupFromFile(const QString &group)
+{
+    if (m_file.isEmpty() || !m_problem.isEmpty() || !sync())
+        return false;
+    QFile file(m_file);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray before = file.readAll();
+    file.close();
+    const QByteArray after = withoutGroup(before, group);
+    if (after == before)
+        return false;
+    // The edit must leave QSettings reading every other setting as it did, and none of the group.
+    const QTemporaryDir scratch;
+    bool wroteBefore = false, wroteAfter = false;
+    if (!scratch.isValid() ||
+        iniContent(scratch, QStringLiteral("before.ini"), before, group, &wroteBefore) !=
+            iniContent(scratch, QStringLiteral("after.ini"), after, QString(), &wroteAfter) ||
+        !wroteBefore || !wroteAfter)
+        return false;
+    // Written only over the bytes that were read: a change made meanwhile is not overwritten.
+    // The file is closed first: Windows does not replace a file that is open.
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const bool unchanged = file.readAll() == before;
+    file.close();
+    QSaveFile replacement(m_file);
+    if (!unchanged || !replacement.open(QIODevice::WriteOnly) || replacement.write(after) != after.size() ||
+        !replacement.commit())
+        return false;
+    m_settings->sync(); // reads the file again
+    return true;
 }
 
 QString SettingsStore::problemLine() const

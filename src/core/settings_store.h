@@ -36,10 +36,9 @@ public:
     {
         return m_settings->value(QStringLiteral("Settings/") + key, defaultValue).toString();
     }
-    void setValue(const QString &key, const QString &value)
-    {
-        m_settings->setValue(QStringLiteral("Settings/") + key, value);
-    }
+    // A value the store already holds is not written again: a run that changes nothing leaves
+    // the file as the user wrote it, comments included.
+    void setValue(const QString &key, const QString &value);
     bool contains(const QString &key) const
     {
         return m_settings->contains(QStringLiteral("Settings/") + key);
@@ -58,12 +57,33 @@ public:
     // "Quib: impostazioni ignorate, <file>: <problem>." for the progress log or standard error.
     QString problemLine() const;
 
-    void sync() { m_settings->sync(); }
+    // False when the store could not be written, or is a file that cannot be used. Lines QSettings does not
+    // read (a "#" comment, a byte-order mark) make it report a format error, which is no failed write.
+    bool sync();
     QSettings &raw() { return *m_settings; }
+    // The file, or the registry key, these settings belong to, for the user to read.
+    QString location() const;
+
+    // Where the record of the updates is kept, apart from the user's settings so that a run
+    // never rewrites them for it: Linux $XDG_STATE_HOME/Quib/LastUpdate.conf (default
+    // ~/.local/state), the file "<settings file>.state" beside an INI settings file; on Windows
+    // the settings' own registry key, which is then this store itself.
+    SettingsStore &state();
+    // Empty when the record shares this store (the registry).
+    QString stateFile() const { return m_stateFile; }
+
+    // Takes a group out of the settings file leaving every other line as it was (comments, a
+    // byte-order mark, the order), and only when QSettings then reads exactly the other
+    // settings it read before; false when it was left alone. Only for a file, never the registry.
+    bool removeGroupFromFile(const QString &group);
 
 private:
     void open(const QString &iniFile);
     std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<SettingsStore> m_state;
     QString m_file;
+    QString m_stateFile;
     QString m_problem;
+    bool m_nativePaths = false;   // the user's own settings, not a file chosen for them
+    bool m_privateFolder = false; // a folder made for it is the user's own (mode 0700)
 };

@@ -12,14 +12,50 @@
 #endif
 
 namespace {
-const QString group = QStringLiteral("LastUpdate/");
+const QString groupName = QStringLiteral("LastUpdate");
+const QString group = groupName + QLatin1Char('/');
 const QString inProgressText = QStringLiteral("in corso");
 const QString listSeparator = QStringLiteral("; ");
 
-bool synced(QSettings &raw)
+QMap<QString, QVariant> groupContent(QSettings &raw)
 {
-    raw.sync();
-    return raw.status() == QSettings::NoError;
+    QMap<QString, QVariant> content;
+    for (const QString &key : raw.allKeys())
+        if (key.startsWith(group))
+            content.insert(key, raw.value(key));
+    return content;
+}
+
+UpdateRecord recordIn(QSettings &raw)
+{
+    UpdateRecord record;
+    record.present = raw.contains(group + QStringLiteral("Time"));
+    if (!record.present)
+        return record;
+    const auto text = [&raw](const QString &key) { return raw.value(group + key).toString(); };
+    const auto list = [&text](const QString &key) {
+        return text(key).split(listSeparator, Qt::SkipEmptyParts);
+    };
+    record.when = QDateTime::fromString(text(QStringLiteral("Time")), Qt::ISODate);
+    record.ok = text(QStringLiteral("Ok")) == QLatin1String("1");
+    record.result = text(QStringLiteral("Result"));
+    record.panel = text(QStringLiteral("Panel"));
+    record.pid = text(QStringLiteral("Pid")).toLongLong();
+    record.origin = text(QStringLiteral("Origin"));
+    record.written = list(QStringLiteral("Written"));
+    record.skipped = list(QStringLiteral("Skipped"));
+    record.incomplete = list(QStringLiteral("Incomplete"));
+    for (const DataSet &set : dataSets()) {
+        if (!set.forPanel)
+            continue;
+        const QString prefix = QLatin1String(set.word) + QLatin1Char('/');
+        if (!raw.contains(group + prefix + QStringLiteral("Write")))
+            continue;
+        record.dataSets.insert(QLatin1String(set.word),
+                               {text(prefix + QStringLiteral("Panel")), text(prefix + QStringLiteral("Draw")),
+                                text(prefix + QStringLiteral("Write"))});
+    }
+    return record;
 }
 } // namespace
 
@@ -64,7 +100,10 @@ QString updateResultText(const SessionResult &result)
 
 bool startUpdateRecord(SettingsStore &settings, const QDateTime &when, qint64 pid, const QString &origin)
 {
-    QSettings &raw = settings.raw();
+    SettingsStore &state = settings.state();
+    if (!state.problem().isEmpty())
+        return false;
+    QSettings &raw = state.raw();
     raw.setValue(group + QStringLiteral("Origin"), origin);
     raw.setValue(group + QStringLiteral("Time"), when.toString(Qt::ISODate));
     raw.setValue(group + QStringLiteral("Ok"), QStringLiteral("0"));
@@ -73,23 +112,29 @@ bool startUpdateRecord(SettingsStore &settings, const QDateTime &when, qint64 pi
     // Emptied rather than removed: removing a value the registry does not hold is an error.
     for (const char *key : {"Panel", "Written", "Skipped", "Incomplete"})
         raw.setValue(group + QLatin1String(key), QString());
-    return synced(raw);
+    return state.sync();
 }
 
 bool writeDataSetEntry(SettingsStore &settings, const QString &key, const DataSetEntry &entry)
 {
-    QSettings &raw = settings.raw();
+    SettingsStore &state = settings.state();
+    if (!state.problem().isEmpty())
+        return false;
+    QSettings &raw = state.raw();
     const QString prefix = group + key + QLatin1Char('/');
     raw.setValue(prefix + QStringLiteral("Panel"), entry.panel);
     raw.setValue(prefix + QStringLiteral("Draw"), entry.draw);
     raw.setValue(prefix + QStringLiteral("Write"), entry.write);
-    return synced(raw);
+    return state.sync();
 }
 
 bool writeUpdateRecord(SettingsStore &settings, const SessionResult &result, const QString &panel,
                        const QDateTime &when)
 {
-    QSettings &raw = settings.raw();
+    SettingsStore &state = settings.state();
+    if (!state.problem().isEmpty())
+        return false;
+    QSettings &raw = state.raw();
     raw.setValue(group + QStringLiteral("Time"), when.toString(Qt::ISODate));
     raw.setValue(group + QStringLiteral("Ok"), result.ok() ? QStringLiteral("1") : QStringLiteral("0"));
     raw.setValue(group + QStringLiteral("Result"), updateResultText(result));
@@ -97,39 +142,35 @@ bool writeUpdateRecord(SettingsStore &settings, const SessionResult &result, con
     raw.setValue(group + QStringLiteral("Written"), result.written.join(listSeparator));
     raw.setValue(group + QStringLiteral("Skipped"), result.skipped.join(listSeparator));
     raw.setValue(group + QStringLiteral("Incomplete"), result.incomplete().join(listSeparator));
-    return synced(raw);
+    return state.sync();
 }
 
 UpdateRecord readUpdateRecord(SettingsStore &settings)
 {
-    QSettings &raw = settings.raw();
-    UpdateRecord record;
-    record.present = raw.contains(group + QStringLiteral("Time"));
-    if (!record.present)
+    SettingsStore &state = settings.state();
+    UpdateRecord record = recordIn(state.raw());
+    if (&state == &settings || !settings.problem().isEmpty())
         return record;
-    const auto text = [&raw](const QString &key) { return raw.value(group + key).toString(); };
-    const auto list = [&text](const QString &key) {
-        return text(key).split(listSeparator, Qt::SkipEmptyParts);
-    };
-    record.when = QDateTime::fromString(text(QStringLiteral("Time")), Qt::ISODate);
-    record.ok = text(QStringLiteral("Ok")) == QLatin1String("1");
-    record.result = text(QStringLiteral("Result"));
-    record.panel = text(QStringLiteral("Panel"));
-    record.pid = text(QStringLiteral("Pid")).toLongLong();
-    record.origin = text(QStringLiteral("Origin"));
-    record.written = list(QStringLiteral("Written"));
-    record.skipped = list(QStringLiteral("Skipped"));
-    record.incomplete = list(QStringLiteral("Incomplete"));
-    for (const DataSet &set : dataSets()) {
-        if (!set.forPanel)
-            continue;
-        const QString prefix = QLatin1String(set.word) + QLatin1Char('/');
-        if (!raw.contains(group + prefix + QStringLiteral("Write")))
-            continue;
-        record.dataSets.insert(QLatin1String(set.word),
-                               {text(prefix + QStringLiteral("Panel")), text(prefix + QStringLiteral("Draw")),
-                                text(prefix + QStringLiteral("Write"))});
+    // An older Quib kept the record in the settings: taken over when it is the newer one, then
+    // taken out of them once the state file holds it (or a later one).
+    const UpdateRecord old = recordIn(settings.raw());
+    if (!old.present)
+        return record;
+    if (!record.present || old.when > record.when) {
+        // An older Quib that runs now writes it there again: it is read, and left to it.
+        if ((old.inProgress() && !old.cut()) || !state.problem().isEmpty())
+            return old;
+        const QMap<QString, QVariant> content = groupContent(settings.raw());
+        state.raw().remove(groupName);
+        for (auto it = content.cbegin(); it != content.cend(); ++it)
+            state.raw().setValue(it.key(), it.value());
+        if (!state.sync() || groupContent(state.raw()) != content)
+            return old;
+        record = recordIn(state.raw());
     }
+    // Only once the state file holds what the settings did, or a later record.
+    if (state.problem().isEmpty() && state.sync())
+        settings.removeGroupFromFile(groupName);
     return record;
 }
 

@@ -31,9 +31,9 @@ struct DataSetEntry
     }
 };
 
-// The record of the last update session, kept in the settings group "LastUpdate" so that
-// `quib --status` (and a monitoring script) can tell what happened, and `--if-needed` what
-// the panel may be trusted to show.
+// The record of the last update session, kept in the group "LastUpdate" of the settings' state
+// store (SettingsStore::state()) so that `quib --status` (and a monitoring script) can tell
+// what happened, and `--if-needed` what the panel may be trusted to show.
 struct UpdateRecord
 {
     bool present = false;
@@ -56,12 +56,13 @@ struct UpdateRecord
 // The result in words: what a person reading --status is told.
 QString updateResultText(const SessionResult &result);
 
-// Each returns false when the settings could not be written.
+// Each returns false when the record could not be written.
 bool startUpdateRecord(SettingsStore &settings, const QDateTime &when, qint64 pid,
                        const QString &origin = UpdateOrigin::command);
 bool writeDataSetEntry(SettingsStore &settings, const QString &key, const DataSetEntry &entry);
 bool writeUpdateRecord(SettingsStore &settings, const SessionResult &result, const QString &panel,
                        const QDateTime &when);
+// Takes over, once, a record an older Quib left in the settings themselves.
 UpdateRecord readUpdateRecord(SettingsStore &settings);
 
 // The record in a few lines, each ended by "\n".

@@ -89,12 +89,15 @@ int runUpdateCommand(const UpdateCommandOptions &options)
     // As closing the main window would: the next run's quick check starts where the panel was.
     parts.link.ClosePort();
     settings.setValue(SettingsKeys::COMport, QString::number(result.panel.port));
-    settings.sync();
-    const bool settingsWritten = result.recordWritten && settings.raw().status() == QSettings::NoError;
-    if (!settingsWritten)
-        dialogs.writeLine(QStringLiteral("Quib: impossibile scrivere le impostazioni e il registro "
-                                         "dell'aggiornamento in ") +
-                          settings.raw().fileName() + QStringLiteral(": l'esito non è stato registrato."));
+    const bool portSaved = settings.sync();
+    if (!result.recordWritten)
+        dialogs.writeLine(QStringLiteral("Quib: impossibile scrivere il registro dell'aggiornamento in ") +
+                          settings.state().location() + QStringLiteral(": l'esito non è stato registrato."));
+    if (!portSaved)
+        dialogs.writeLine(QStringLiteral("Quib: impossibile scrivere le impostazioni in ") +
+                          settings.location() +
+                          QStringLiteral(": la porta del pannello non è stata salvata."));
+    const bool settingsWritten = result.recordWritten && portSaved;
     if (options.notify)
         if (const QString body = failureNoticeBody(result, log.text()); !body.isEmpty())
             sendFailureNotice(failureNoticeSummary(), body);

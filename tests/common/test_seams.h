@@ -72,8 +72,10 @@ struct TestSeams
 {
     explicit TestSeams(TestSeamsStart start = {})
     {
-        if (start.clearSettings)
+        if (start.clearSettings) {
             settings.raw().clear();
+            settings.state().raw().clear();
+        }
         state.gstrVersion = ProgramState::versionText();
         if (start.samplePanel) {
             panel.addressLetter = QStringLiteral("L");

@@ -1,7 +1,8 @@
 #pragma once
 
 // The one way a test gets settings: while a TestSettings lives, every SettingsStore of the
-// process reads and writes a temporary INI file. QSettings::setPath cannot redirect the
+// process reads and writes a temporary INI file, and keeps its update record in the state
+// file beside it. QSettings::setPath cannot redirect the
 // Windows registry, so nothing else keeps a test away from the user's own settings.
 
 #include "core/settings_store.h"
@@ -35,11 +36,14 @@ public:
         env.insert(QStringLiteral("QUIB_SETTINGS_FILE"), QDir::toNativeSeparators(file()));
     }
 
+    // The settings and the record.
     static void clear()
     {
         SettingsStore store;
         store.raw().clear();
         store.sync();
+        store.state().raw().clear();
+        store.state().sync();
     }
     static QString value(const QString &key) { return SettingsStore().value(key); }
     static bool contains(const QString &key) { return SettingsStore().contains(key); }

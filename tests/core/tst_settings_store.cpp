@@ -4,6 +4,7 @@
 #include "core/settings_store.h"
 #include "test_settings.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTest>
@@ -89,6 +90,50 @@ private slots:
         QCOMPARE(TestSettings::value(SettingsKeys::MainLeft), QStringLiteral("2880"));
         TestSettings::clear();
         QVERIFY(!TestSettings::contains(SettingsKeys::MainLeft));
+    }
+
+    void removingAGroupKeepsEveryOtherLine_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after"); // empty: the file is left alone
+        const QByteArray mark = QByteArrayLiteral("\xEF\xBB\xBF");
+        QTest::newRow("comments in and after the group stay")
+            << QByteArray(
+                   "# mine\n[Settings]\nCOMport=3\n\n[LastUpdate]\nTime=x\n; note\nEstr\\Write=completa\n"
+                   "# the ports\n[Ports]\nCOM3=/dev/ttyUSB0\n")
+            << QByteArray(
+                   "# mine\n[Settings]\nCOMport=3\n\n; note\n# the ports\n[Ports]\nCOM3=/dev/ttyUSB0\n");
+        QTest::newRow("a byte-order mark before the group, Windows line ends")
+            << mark + "[LastUpdate]\r\nTime=x\r\n[Settings]\r\nCOMport=3\r\n"
+            << mark + "[Settings]\r\nCOMport=3\r\n";
+        QTest::newRow("the group twice, and a group below it")
+            << QByteArray("[LastUpdate]\nTime=x\n[Settings]\nCOMport=3\n[LastUpdate]\nOk=1\n["
+                          "LastUpdate\\Estr]\nDraw=d\n")
+            << QByteArray("[Settings]\nCOMport=3\n");
+        QTest::newRow("a key of the group written elsewhere: left alone")
+            << QByteArray("[LastUpdate]\nTime=x\n[General]\nLastUpdate\\Ok=1\n") << QByteArray();
+        QTest::newRow("a value that goes on in the next line goes with it")
+            << QByteArray("[LastUpdate]\nTime=x\\\n[Settings]\n[Settings]\nCOMport=3\n")
+            << QByteArray("[Settings]\nCOMport=3\n");
+        QTest::newRow("no such group: left alone") << QByteArray("[Settings]\nCOMport=3\n") << QByteArray();
+    }
+    // What an older Quib left in the settings goes, and only that: what QSettings reads of the
+    // rest stays the same, or the file is not touched at all.
+    void removingAGroupKeepsEveryOtherLine()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        const QString path = m_settings.folder() + QStringLiteral("/edited.ini");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(before);
+        file.close();
+        SettingsStore store(path);
+        QCOMPARE(store.removeGroupFromFile(QStringLiteral("LastUpdate")), !after.isEmpty());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), after.isEmpty() ? before : after);
+        if (!after.isEmpty())
+            QVERIFY(!store.raw().childGroups().contains(QStringLiteral("LastUpdate")));
     }
 
 private:

@@ -240,7 +240,7 @@ void TestUnattendedRun::theRecordKeepsWhoStartedTheRun()
         QStringLiteral("unix:path=/nonexistent");
     const UpdateRun run = rig.quib.run();
     QVERIFY(run.finished);
-    QCOMPARE(rig.quib.storedSetting(QStringLiteral("LastUpdate/Origin")), origin);
+    QCOMPARE(rig.quib.storedRecord(QStringLiteral("LastUpdate/Origin")), origin);
 }
 
 void TestUnattendedRun::aSettingsFileThatCannotBeUsedIsNamed_data()

@@ -209,7 +209,7 @@ void TestUpdateButton::theLastScheduledRunIsToldAtStartUp()
         QCOMPARE(log, invitation);
         return;
     }
-    const QString when = SettingsStore().raw().value(QStringLiteral("LastUpdate/Time")).toString();
+    const QString when = SettingsStore().state().raw().value(QStringLiteral("LastUpdate/Time")).toString();
     const QDateTime ran = QDateTime::fromString(when, Qt::ISODate);
     QVERIFY(ran.isValid() && ran.secsTo(before) <= 1);
     QCOMPARE(log,

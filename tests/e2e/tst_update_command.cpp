@@ -158,6 +158,7 @@ private slots:
     void aSignalLetsTheDataSetInFlightFinish_data();
     void aSignalLetsTheDataSetInFlightFinish();
     void ifNeededWritesOnlyWhatIsNew();
+    void aRecordThatCannotBeWrittenIsAFailure_data();
     void aRecordThatCannotBeWrittenIsAFailure();
     void aSecondQuibFindsThePortBusy();
     void listPortsSendsNothing();
@@ -883,20 +884,42 @@ void TestUpdateCommand::ifNeededWritesOnlyWhatIsNew()
         qPrintable(shown.out));
 }
 
-// A settings file nobody may change (even root: immutable): the panel is written, but the
-// record of it cannot be, and the run says so and fails.
+void TestUpdateCommand::aRecordThatCannotBeWrittenIsAFailure_data()
+{
+    QTest::addColumn<bool>("recordFile"); // which file nobody may change: the record's or the settings
+    QTest::addColumn<QString>("storedPort");
+    QTest::addColumn<QString>("told"); // the one line on standard error; empty: none
+    QTest::newRow("the record's file: the run fails")
+        << true << "3"
+        << "Quib: impossibile scrivere il registro dell'aggiornamento in %1: l'esito non è stato registrato.";
+    QTest::newRow("the settings, the port unchanged: nothing to write there") << false << "3" << QString();
+    QTest::newRow("the settings, the panel found on another port: the run fails")
+        << false << "4"
+        << "Quib: impossibile scrivere le impostazioni in %1: la porta del pannello non è stata salvata.";
+}
+
+// A file nobody may change (even root: immutable): the panel is written, but what the run had to
+// keep cannot be, and the run says so and fails; a file it had nothing to write to is no failure.
 void TestUpdateCommand::aRecordThatCannotBeWrittenIsAFailure()
 {
+    QFETCH(bool, recordFile);
+    QFETCH(QString, storedPort);
+    QFETCH(QString, told);
     PanelOnCom3 rig;
     QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
     UpdateCommand &quib = rig.quib;
     QCOMPARE(quib.run().exitCode, 0);
-    const QString file = quib.settingsFile();
+    {
+        SettingsStore stored(quib.settingsFile());
+        stored.setValue(SettingsKeys::COMport, storedPort);
+        QVERIFY(stored.sync());
+    }
+    const QString file = recordFile ? quib.stateFile() : quib.settingsFile();
     const auto chattr = [&file](const char *flag) {
         return QProcess::execute(QStringLiteral("chattr"), {QLatin1String(flag), file}) == 0;
     };
     if (!chattr("+i"))
-        QSKIP("chattr +i is not available here: no way to make the settings unwritable for root");
+        QSKIP("chattr +i is not available here: no way to make a file unwritable for root");
     const struct Undo
     {
         std::function<bool(const char *)> run;
@@ -906,11 +929,8 @@ void TestUpdateCommand::aRecordThatCannotBeWrittenIsAFailure()
     const UpdateRun run = quib.run();
     QVERIFY(run.finished);
     QVERIFY(run.out.endsWith(sessionEnd));
-    QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.startsWith(QStringLiteral("Quib: impossibile scrivere le impostazioni e il registro "
-                                               "dell'aggiornamento in ")) &&
-                 run.err.count(QLatin1Char('\n')) == 1,
-             qPrintable(run.err));
+    QCOMPARE(run.err, told.isEmpty() ? QString() : told.arg(file) + QLatin1Char('\n'));
+    QCOMPARE(run.exitCode, told.isEmpty() ? 0 : 1);
 }
 
 // The window holds the port when a scheduled run starts: the run finds it busy, says so and

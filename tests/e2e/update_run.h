@@ -132,6 +132,13 @@ public:
         SettingsStore stored(m_settings.file());
         return stored.raw().value(key).toString();
     }
+    // A key of the update record ("LastUpdate/Result"), from the state file beside the settings.
+    QString storedRecord(const QString &key) const
+    {
+        SettingsStore stored(m_settings.file());
+        return stored.state().raw().value(key).toString();
+    }
+    QString stateFile() const { return SettingsStore(m_settings.file()).stateFile(); }
     bool hasStoredSetting(const QString &key) const
     {
         SettingsStore stored(m_settings.file());

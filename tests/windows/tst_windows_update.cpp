@@ -311,7 +311,7 @@ void TestWindowsUpdate::ctrlCLetsTheDrawInFlightFinish()
     QVERIFY2(out.contains("Aggiornamento interrotto.\r\n"), out.constData());
     QCOMPARE(out, linuxRun.out.toUtf8().replace("\n", "\r\n"));
     QCOMPARE(QString::fromUtf8(quib.readAllStandardError()), linuxRun.err);
-    QCOMPARE(linuxQuib.storedSetting("LastUpdate/Result"), QStringLiteral("interrotto"));
+    QCOMPARE(linuxQuib.storedRecord("LastUpdate/Result"), QStringLiteral("interrotto"));
     const QString stored = m_wine->regQuery({record, "/v", "Result"});
     QVERIFY2(stored.contains(QRegularExpression("Result\\s+REG_SZ\\s+interrotto\\s")), qPrintable(stored));
 }
