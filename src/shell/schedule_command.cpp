@@ -169,11 +169,20 @@ std::optional<bool> taskRegistered(const QString &name, QString *why)
     return found;
 }
 
+QString currentUserName()
+{
+    wchar_t name[256 + 1];
+    DWORD size = DWORD(std::size(name));
+    if (!GetUserNameW(name, &size) || size == 0)
+        return qEnvironmentVariable("USERNAME");
+    return QString::fromWCharArray(name, int(size) - 1);
+}
+
 // true with the line told; false with why it could not.
 bool switchSchedule(const QString &action, QString *line)
 {
     const QString schtasks = QStringLiteral("schtasks.exe");
-    const QString name = scheduledTaskName();
+    const QString name = scheduledTaskName(currentUserName());
     if (action == QLatin1String("on")) {
         // A plain file in a folder of its own: schtasks could not open a QTemporaryFile's.
         QTemporaryDir folder;
@@ -256,9 +265,14 @@ bool switchSchedule(const QString &action, QString *line)
 #endif
 } // namespace
 
-QString scheduledTaskName()
+QString scheduledTaskName(const QString &userName)
 {
-    return QStringLiteral("Quib aggiornamento automatico");
+    // A task name is a path in the Task Scheduler: no folder separators, nothing a file name
+    // cannot hold.
+    QString user;
+    for (const QChar c : userName)
+        user += c.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(c) ? QLatin1Char('_') : c;
+    return QStringLiteral("Quib aggiornamento automatico (%1)").arg(user);
 }
 
 QString taskDefinitionXml(const QString &program)
