@@ -565,10 +565,11 @@ void TestWindowsPackages::upgradeIntoAnotherFolderLeavesOneInstall()
     const QString newWindows = QStringLiteral("C:\\New\\Quib");
     const QString oldFolder = wine.driveC() + QStringLiteral("/Apps/Quib Test");
     const QString newFolder = wine.driveC() + QStringLiteral("/New/Quib");
+    // /D= takes the rest of the line, unquoted, as an IT person types it: through cmd.
     const auto setup = [&](const QString &version, const QStringList &options) {
-        return wine.wine(
-            QStringList{WineRig::windowsPath(package(version, QStringLiteral("setup.exe"))), "/S"} + options,
-            120000);
+        const QString line = WineRig::windowsPath(package(version, QStringLiteral("setup.exe"))) + " /S " +
+                             options.join(QLatin1Char(' '));
+        return wine.wine({"cmd", "/c", line}, 120000);
     };
 
     const WineRun older = setup(olderVersion(), {"/PATH", "/D=" + oldWindows});
