@@ -31,8 +31,8 @@ struct Found
 inline bool commandLineOf(HANDLE process, std::wstring *line)
 {
     using Query = LONG(NTAPI *)(HANDLE, ULONG, PVOID, ULONG, PULONG);
-    const auto query = reinterpret_cast<Query>(
-        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+    const auto query = reinterpret_cast<Query>(reinterpret_cast<void *>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
     PROCESS_BASIC_INFORMATION basic = {};
     ULONG length = 0;
     if (!query || query(process, 0 /* ProcessBasicInformation */, &basic, sizeof basic, &length) != 0 ||
@@ -45,8 +45,8 @@ inline bool commandLineOf(HANDLE process, std::wstring *line)
         !ReadProcessMemory(process, peb.ProcessParameters, &parameters, sizeof parameters, &read))
         return false;
     line->assign(parameters.CommandLine.Length / sizeof(wchar_t), L' ');
-    return ReadProcessMemory(process, parameters.CommandLine.Buffer, line->data(), parameters.CommandLine.Length,
-                             &read) &&
+    return ReadProcessMemory(process, parameters.CommandLine.Buffer, line->data(),
+                             parameters.CommandLine.Length, &read) &&
            read == parameters.CommandLine.Length;
 }
 
@@ -73,8 +73,7 @@ inline Found find(const std::vector<std::wstring> &folders)
         const std::wstring name = lowered(entry.szExeFile);
         if (name != L"quib.exe" && name != L"quib.com")
             continue;
-        HANDLE process =
-            OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, entry.th32ProcessID);
+        HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, entry.th32ProcessID);
         const bool readable = process != nullptr;
         if (!process)
             process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);

@@ -19,7 +19,7 @@
 namespace {
 constexpr int CannotStart = 2;
 constexpr int QuibRunning = 5;
-constexpr int RestartNeeded = 3010; // ERROR_SUCCESS_REBOOT_REQUIRED, as Windows installers say it
+constexpr int RestartNeeded = 3010;      // ERROR_SUCCESS_REBOOT_REQUIRED, as Windows installers say it
 constexpr DWORD ElevationRequired = 740; // ERROR_ELEVATION_REQUIRED, which MinGW does not name
 
 std::wstring tempFile(const wchar_t *stem)
@@ -48,7 +48,8 @@ void tell(const std::wstring &text)
 std::wstring systemReason(DWORD error)
 {
     wchar_t *text = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
                    nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
     std::wstring reason = text ? text : L"";
     LocalFree(text);
@@ -70,7 +71,8 @@ bool deleteWhenEnded(const std::wstring &parked)
     const std::wstring cmd = std::wstring(system, length) + L"\\cmd.exe";
     std::wstring script = L"del /f /q \"%QUIB_PARKED%\" 2>nul";
     for (int attempt = 0; attempt < 30; ++attempt)
-        script += L" & if exist \"%QUIB_PARKED%\" (ping -n 2 127.0.0.1 >nul & del /f /q \"%QUIB_PARKED%\" 2>nul)";
+        script +=
+            L" & if exist \"%QUIB_PARKED%\" (ping -n 2 127.0.0.1 >nul & del /f /q \"%QUIB_PARKED%\" 2>nul)";
     std::wstring line = L"\"" + cmd + L"\" /d /q /s /c \"" + script + L"\"";
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;

@@ -270,8 +270,8 @@ PortFacts inspectPort(const QString &device)
     // A port is one program's at a time: opened for a moment, it tells whether another holds it
     // (which program, Windows does not say). Nothing is written.
     const QString path = QStringLiteral("\\\\.\\") + device;
-    const HANDLE port = CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), GENERIC_READ | GENERIC_WRITE,
-                                    0, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE port = CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()),
+                                    GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (port != INVALID_HANDLE_VALUE) {
         CloseHandle(port);
     } else {

@@ -127,7 +127,8 @@ void TestListPorts::aPortHeldByAnUnnamedProgramSaysSo()
     facts.exists = true;
     facts.accessible = true;
     facts.heldByOther = true;
-    QCOMPARE(describePortState(facts), QStringLiteral("COM3  presente, accessibile, occupata da un altro programma"));
+    QCOMPARE(describePortState(facts),
+             QStringLiteral("COM3  presente, accessibile, occupata da un altro programma"));
 }
 
 QTEST_GUILESS_MAIN(TestListPorts)

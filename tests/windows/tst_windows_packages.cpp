@@ -133,8 +133,8 @@ QString wrongContents(const QString &root, bool withDemo)
          {"Lesser General Public License version 3", "download.qt.io", "Runtime Library Exception",
           "winpthreads", "libjpeg-turbo", "based in part on the work of the Independent JPEG Group",
           "Jean-loup Gailly and Mark Adler", "PCRE2", "University of Cambridge",
-          "PNG Reference Library License version 2", "HarfBuzz", "Permission is hereby granted, without written",
-          "The FreeType Project (www.freetype.org)"}) {
+          "PNG Reference Library License version 2", "HarfBuzz",
+          "Permission is hereby granted, without written", "The FreeType Project (www.freetype.org)"}) {
         if (!notices.contains(needle))
             wrong << QStringLiteral("notices without ") + QLatin1String(needle);
     }
@@ -274,8 +274,8 @@ QStringList leftInTemp(WineRig &wine)
 
 QString pendingRenames(WineRig &wine)
 {
-    return wine.regQuery({"HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager", "/v",
-                          "PendingFileRenameOperations"});
+    return wine.regQuery(
+        {"HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager", "/v", "PendingFileRenameOperations"});
 }
 } // namespace
 
@@ -388,10 +388,10 @@ void TestWindowsPackages::programsDescribeThemselves_data()
                            << version + QStringList{">true</dpiAware>", "level=\"requireAdministrator\""};
     // A patch release keeps its third number in the numeric version too.
     QTest::newRow("setup 2.3.1") << package(patchVersion, "setup.exe")
-                                 << QStringList{"FILEVERSION " + QString(patchVersion).replace('.', ", ") + ", 0",
-                                                "PRODUCTVERSION " + QString(patchVersion).replace('.', ", ") +
-                                                    ", 0",
-                                                "VALUE \"FileVersion\", \"" + patchVersion + "\""};
+                                 << QStringList{
+                                        "FILEVERSION " + QString(patchVersion).replace('.', ", ") + ", 0",
+                                        "PRODUCTVERSION " + QString(patchVersion).replace('.', ", ") + ", 0",
+                                        "VALUE \"FileVersion\", \"" + patchVersion + "\""};
 }
 
 void TestWindowsPackages::programsDescribeThemselves()
@@ -415,12 +415,14 @@ void TestWindowsPackages::signingHookSignsEveryProgram()
 {
     QFile log(m_signed);
     QVERIFY(log.open(QIODevice::ReadOnly));
-    const QStringList signedFiles = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList signedFiles =
+        QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QStringList names;
     for (const QString &file : signedFiles)
         names << QFileInfo(file).fileName();
-    for (const QString &name : QStringList{"quib.exe", "quib.com", "Qt6Core.dll", "qjpeg.dll", "libstdc++-6.dll",
-                                           "Uninstall.exe", "quib-wait.exe", "quib-" + patchVersion + "-setup.exe"})
+    for (const QString &name :
+         QStringList{"quib.exe", "quib.com", "Qt6Core.dll", "qjpeg.dll", "libstdc++-6.dll", "Uninstall.exe",
+                     "quib-wait.exe", "quib-" + patchVersion + "-setup.exe"})
         QVERIFY2(names.contains(name), qPrintable(name + QStringLiteral(" not signed: ") + names.join(' ')));
     // What the setup packs as Uninstall.exe is the copy that was signed.
     const QString uninstall = signedFiles.value(names.indexOf(QStringLiteral("Uninstall.exe")));
@@ -441,10 +443,12 @@ void TestWindowsPackages::upgradeReinstallRefuseUninstall()
     const QStringList tasks = {taskFile(wine, userTask("alice")), taskFile(wine, userTask("bob")),
                                taskFile(wine, legacyTask)};
     const auto allTasks = [&] {
-        return std::all_of(tasks.begin(), tasks.end(), [](const QString &t) { return QFileInfo(t).isFile(); });
+        return std::all_of(tasks.begin(), tasks.end(),
+                           [](const QString &t) { return QFileInfo(t).isFile(); });
     };
     const auto noTask = [&] {
-        return std::none_of(tasks.begin(), tasks.end(), [](const QString &t) { return QFileInfo::exists(t); });
+        return std::none_of(tasks.begin(), tasks.end(),
+                            [](const QString &t) { return QFileInfo::exists(t); });
     };
     // The user's own setting, which no step but a real uninstall may touch, and not even that.
     QVERIFY2(wine.reg({"add", settings, "/v", "COMport", "/d", "7", "/f"}, &error), qPrintable(error));
@@ -625,7 +629,8 @@ void TestWindowsPackages::setupAndUninstallWaitForARunningQuib()
     QVERIFY2(!standin.isEmpty(), qPrintable(error));
     WineRig wine;
     QVERIFY2(wine.boot(&error), qPrintable(error));
-    const QString setupExe = WineRig::windowsPath(package(QStringLiteral(QUIB_VERSION), QStringLiteral("setup.exe")));
+    const QString setupExe =
+        WineRig::windowsPath(package(QStringLiteral(QUIB_VERSION), QStringLiteral("setup.exe")));
     const WineRun installed = wine.wine({setupExe, "/S"}, 120000);
     QCOMPARE(installed.exitCode, 0);
     const QString program = wine.driveC() + QStringLiteral("/Program Files/Quib/bin/quib.exe");
@@ -650,7 +655,8 @@ void TestWindowsPackages::setupAndUninstallWaitForARunningQuib()
         QVERIFY(kept.finished);
         QCOMPARE(kept.exitCode, 5);
         QCOMPARE(fileBytes(program), fileBytes(standin));
-        QVERIFY(QFileInfo::exists(wine.driveC() + QStringLiteral("/Program Files/Quib/uninstall/quib-uninstall.exe")));
+        QVERIFY(QFileInfo::exists(wine.driveC() +
+                                  QStringLiteral("/Program Files/Quib/uninstall/quib-uninstall.exe")));
         window.kill();
         QVERIFY(window.waitForFinished(30000));
     }
