@@ -169,6 +169,8 @@ std::optional<bool> taskRegistered(const QString &name, QString *why)
     return found;
 }
 
+const QString legacyTaskName = QStringLiteral("Quib aggiornamento automatico");
+
 QString currentUserName()
 {
     wchar_t name[256 + 1];
@@ -205,20 +207,31 @@ bool switchSchedule(const QString &action, QString *line)
             *line = why(created);
             return false;
         }
+        // The one task of older versions would run the update a second time.
+        QString ignored;
+        if (taskRegistered(legacyTaskName, &ignored).value_or(false))
+            runTool(schtasks,
+                    {QStringLiteral("/Delete"), QStringLiteral("/F"), QStringLiteral("/TN"), legacyTaskName});
         *line = onLine;
         return true;
     }
-    const std::optional<bool> registered = taskRegistered(name, line);
-    if (!registered)
-        return false;
-    const bool present = *registered;
+    // An upgrade from an older version keeps its task, named for all users: it counts as this
+    // user's until switched off or on again.
+    QStringList present;
+    for (const QString &task : {name, legacyTaskName}) {
+        const std::optional<bool> registered = taskRegistered(task, line);
+        if (!registered)
+            return false;
+        if (*registered)
+            present << task;
+    }
     if (action == QLatin1String("status")) {
-        *line = present ? activeLine : inactiveLine;
+        *line = present.isEmpty() ? inactiveLine : activeLine;
         return true;
     }
-    if (present) {
+    for (const QString &task : std::as_const(present)) {
         const Outcome deleted =
-            runTool(schtasks, {QStringLiteral("/Delete"), QStringLiteral("/F"), QStringLiteral("/TN"), name});
+            runTool(schtasks, {QStringLiteral("/Delete"), QStringLiteral("/F"), QStringLiteral("/TN"), task});
         if (!deleted.ran || deleted.code != 0) {
             *line = why(deleted);
             return false;

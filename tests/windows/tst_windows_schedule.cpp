@@ -89,6 +89,33 @@ void TestWindowsSchedule::theTaskIsRegisteredWithItsSettings()
              QByteArray("Aggiornamento automatico attivo: ogni sera dalle 20:30 alle 23:30.\r\n"));
     // Off when already off says so too.
     QCOMPARE(schedule("off").exitCode, 0);
+
+    // An upgrade keeps the one task of older versions: it counts as on, and switching off or
+    // on again removes it (or it would run a second update).
+    QCOMPARE(scheduleAs("bob", "off").exitCode, 0);
+    const QString legacy = tasks + QStringLiteral("Quib aggiornamento automatico");
+    const auto registerLegacy = [&] {
+        QFile xml(wine.driveC() + QStringLiteral("/legacy.xml"));
+        if (!xml.open(QIODevice::WriteOnly))
+            return false;
+        xml.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                  "<Task version=\"1.2\" xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\">\n"
+                  "<Actions><Exec><Command>C:\\quib.exe</Command></Exec></Actions>\n</Task>\n");
+        xml.close();
+        const WineRun created = wine.wine(
+            {"schtasks", "/Create", "/XML", "C:\\legacy.xml", "/TN", "Quib aggiornamento automatico"}, 60000);
+        return created.exitCode == 0 && QFile::exists(legacy);
+    };
+    QVERIFY(registerLegacy());
+    QCOMPARE(schedule("status").out,
+             QByteArray("Aggiornamento automatico attivo: ogni sera dalle 20:30 alle 23:30.\r\n"));
+    QCOMPARE(schedule("off").exitCode, 0);
+    QVERIFY(!QFile::exists(legacy));
+    QCOMPARE(schedule("status").out, QByteArray("Aggiornamento automatico non attivo.\r\n"));
+    QVERIFY(registerLegacy());
+    QCOMPARE(schedule("on").exitCode, 0);
+    QVERIFY(!QFile::exists(legacy));
+    QVERIFY(QFile::exists(stored));
 }
 
 QTEST_GUILESS_MAIN(TestWindowsSchedule)
