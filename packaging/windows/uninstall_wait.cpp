@@ -62,17 +62,21 @@ std::wstring systemReason(DWORD error)
 // ended, cmd.exe deletes the moved file (retrying for about half a minute); nothing is left
 // for the next start of Windows. Its path goes through the environment, where cmd reads
 // it once: a folder name may hold characters that cmd would otherwise interpret.
-bool deleteWhenEnded(const std::wstring &parked)
+// With a folder, it removes the folder after the file (when the file could not be moved out).
+bool deleteWhenEnded(const std::wstring &parked, const std::wstring &folder = std::wstring())
 {
     wchar_t system[MAX_PATH + 1];
     const UINT length = GetSystemDirectoryW(system, MAX_PATH + 1);
-    if (length == 0 || length > MAX_PATH || !SetEnvironmentVariableW(L"QUIB_PARKED", parked.c_str()))
+    if (length == 0 || length > MAX_PATH || !SetEnvironmentVariableW(L"QUIB_PARKED", parked.c_str()) ||
+        (!folder.empty() && !SetEnvironmentVariableW(L"QUIB_FOLDER", folder.c_str())))
         return false;
     const std::wstring cmd = std::wstring(system, length) + L"\\cmd.exe";
     std::wstring script = L"del /f /q \"%QUIB_PARKED%\" 2>nul";
     for (int attempt = 0; attempt < 30; ++attempt)
         script +=
             L" & if exist \"%QUIB_PARKED%\" (ping -n 2 127.0.0.1 >nul & del /f /q \"%QUIB_PARKED%\" 2>nul)";
+    if (!folder.empty())
+        script += L" & rmdir \"%QUIB_FOLDER%\" 2>nul";
     std::wstring line = L"\"" + cmd + L"\" /d /q /s /c \"" + script + L"\"";
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
@@ -145,7 +149,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     const std::wstring parked = tempFile(L"quib-uninstalled-");
     const bool moved = MoveFileExW(self.c_str(), parked.c_str(), MOVEFILE_REPLACE_EXISTING);
     RemoveDirectoryW(folder.c_str());
-    if (moved && deleteWhenEnded(parked))
+    // Not moved (a temporary folder on another drive): deleted where it is, with the folder.
+    if (moved ? deleteWhenEnded(parked) : deleteWhenEnded(self, folder))
         return int(code);
     MoveFileExW(moved ? parked.c_str() : self.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     return code == 0 ? RestartNeeded : int(code);
