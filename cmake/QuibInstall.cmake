@@ -131,6 +131,7 @@ if(WIN32)
   set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Quib)
   list(PREPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR})
   set(CPACK_QUIB_UNINSTALL_WAIT ${PROJECT_BINARY_DIR}/packaging-windows/Uninstall.exe)
+  set(CPACK_QUIB_WAIT ${PROJECT_BINARY_DIR}/packaging-windows/quib-wait.exe)
   set(CPACK_QUIB_BINARY_DIR ${PROJECT_BINARY_DIR})
   # Signing: a command that signs the file named last, e.g. "signtool sign /fd SHA256 /a /tr
   # <timestamp server>". Empty here: there is no certificate.

@@ -5,7 +5,10 @@ if(TARGET quib)
   enable_language(RC)
   set(_win ${PROJECT_SOURCE_DIR}/packaging/windows)
   set(QUIB_ICO ${PROJECT_SOURCE_DIR}/resources/windows/quib.ico)
-  set(QUIB_VERSION4 ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0)
+  include(${CMAKE_CURRENT_LIST_DIR}/QuibVersion4.cmake)
+  quib_version4(QUIB_VERSION4 ${PROJECT_VERSION})
+  # The numeric form in version resources: 2.3.1 -> 2,3,1,0.
+  string(REPLACE "." "," QUIB_VERSION_RC ${QUIB_VERSION4})
   set(QUIB_VERSION ${PROJECT_VERSION})
   configure_file(${_win}/quib.manifest ${PROJECT_BINARY_DIR}/quib.manifest @ONLY)
   set(QUIB_MANIFEST ${PROJECT_BINARY_DIR}/quib.manifest)
@@ -19,18 +22,34 @@ if(TARGET quib)
   target_link_options(quib_console PRIVATE -municode -static)
   set(QUIB_FILE_DESCRIPTION "Quib (console)")
   set(QUIB_FILE_NAME quib.com)
+  set(QUIB_MANIFEST_RESOURCE "")
   configure_file(${_win}/version.rc.in ${PROJECT_BINARY_DIR}/packaging-windows/quib_console.rc @ONLY)
   target_sources(quib_console PRIVATE ${PROJECT_BINARY_DIR}/packaging-windows/quib_console.rc)
   install(TARGETS quib_console RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  # The setup's Uninstall.exe, which waits for the uninstall; only the setup holds it.
-  add_executable(quib_uninstall_wait WIN32 ${_win}/uninstall_wait.cpp ${_win}/command_tail.h)
+  # The setup's Uninstall.exe, which waits for the uninstall; only the setup holds it. The
+  # uninstaller it starts needs administrator rights, and a program started without them by
+  # CreateProcess fails (error 740): Windows asks for them when Uninstall.exe starts instead.
+  add_executable(quib_uninstall_wait WIN32 ${_win}/uninstall_wait.cpp ${_win}/command_tail.h
+                                           ${_win}/running_quib.h)
   set_target_properties(quib_uninstall_wait PROPERTIES OUTPUT_NAME Uninstall
                         RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/packaging-windows)
   target_link_options(quib_uninstall_wait PRIVATE -municode -static -s)
   set(QUIB_FILE_DESCRIPTION "Quib uninstall")
   set(QUIB_FILE_NAME Uninstall.exe)
+  configure_file(${_win}/uninstall.manifest ${PROJECT_BINARY_DIR}/packaging-windows/uninstall.manifest @ONLY)
+  set(QUIB_MANIFEST_RESOURCE "1 24 \"${PROJECT_BINARY_DIR}/packaging-windows/uninstall.manifest\"")
   configure_file(${_win}/version.rc.in ${PROJECT_BINARY_DIR}/packaging-windows/uninstall.rc @ONLY)
   target_sources(quib_uninstall_wait PRIVATE ${PROJECT_BINARY_DIR}/packaging-windows/uninstall.rc)
+  # quib-wait.exe, which the setup runs before it replaces files in use; only the setup holds it.
+  add_executable(quib_wait WIN32 ${_win}/quib_wait.cpp ${_win}/running_quib.h)
+  set_target_properties(quib_wait PROPERTIES OUTPUT_NAME quib-wait
+                        RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/packaging-windows)
+  target_link_options(quib_wait PRIVATE -municode -static -s)
+  set(QUIB_FILE_DESCRIPTION "Quib setup: waits for Quib to end")
+  set(QUIB_FILE_NAME quib-wait.exe)
+  set(QUIB_MANIFEST_RESOURCE "")
+  configure_file(${_win}/version.rc.in ${PROJECT_BINARY_DIR}/packaging-windows/quib_wait.rc @ONLY)
+  target_sources(quib_wait PRIVATE ${PROJECT_BINARY_DIR}/packaging-windows/quib_wait.rc)
 
   # In both packages: the licences, the notices of what ships beside quib.exe, a short README.
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)

@@ -16,6 +16,8 @@
 #include <vector>
 #else
 #include <QSerialPortInfo>
+
+#include <windows.h>
 #endif
 
 bool ownershipGrantsReadWrite(const NodeOwnership &node, const Credentials &who)
@@ -262,7 +264,20 @@ PortFacts inspectPort(const QString &device)
     facts.device = device;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
         facts.exists = facts.exists || info.portName().compare(device, Qt::CaseInsensitive) == 0;
-    facts.accessible = facts.exists; // Windows has no per-port permissions to read
+    if (!facts.exists)
+        return facts;
+    facts.accessible = true; // Windows has no per-port permissions to read
+    // A port is one program's at a time: opened for a moment, it tells whether another holds it
+    // (which program, Windows does not say). Nothing is written.
+    const QString path = QStringLiteral("\\\\.\\") + device;
+    const HANDLE port = CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()),
+                                    GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (port != INVALID_HANDLE_VALUE) {
+        CloseHandle(port);
+    } else {
+        const DWORD error = GetLastError();
+        facts.heldByOther = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+    }
     return facts;
 }
 

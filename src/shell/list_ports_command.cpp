@@ -26,8 +26,10 @@ QString describePortState(const PortFacts &facts)
         state += QStringLiteral("accesso negato (serve il gruppo %1)").arg(facts.grantingGroup);
     else
         state += QStringLiteral("accesso negato");
-    if (facts.heldByOther)
+    if (facts.heldByOther && facts.holderPid != 0)
         state += QStringLiteral(", occupata da un altro programma (processo %1)").arg(facts.holderPid);
+    else if (facts.heldByOther) // Windows does not say which program
+        state += QStringLiteral(", occupata da un altro programma");
     return state;
 }
 

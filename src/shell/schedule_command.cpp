@@ -172,11 +172,22 @@ std::optional<bool> taskRegistered(const QString &name, QString *why)
     return found;
 }
 
+const QString legacyTaskName = QStringLiteral("Quib aggiornamento automatico");
+
+QString currentUserName()
+{
+    wchar_t name[256 + 1];
+    DWORD size = DWORD(std::size(name));
+    if (!GetUserNameW(name, &size) || size == 0)
+        return qEnvironmentVariable("USERNAME");
+    return QString::fromWCharArray(name, int(size) - 1);
+}
+
 // true with the line told; false with why it could not.
 bool switchSchedule(const QString &action, QString *line)
 {
     const QString schtasks = QStringLiteral("schtasks.exe");
-    const QString name = scheduledTaskName();
+    const QString name = scheduledTaskName(currentUserName());
     if (action == QLatin1String("on")) {
         // A plain file in a folder of its own: schtasks could not open a QTemporaryFile's.
         QTemporaryDir folder;
@@ -199,20 +210,31 @@ bool switchSchedule(const QString &action, QString *line)
             *line = why(created);
             return false;
         }
+        // The one task of older versions would run the update a second time.
+        QString ignored;
+        if (taskRegistered(legacyTaskName, &ignored).value_or(false))
+            runTool(schtasks,
+                    {QStringLiteral("/Delete"), QStringLiteral("/F"), QStringLiteral("/TN"), legacyTaskName});
         *line = onLine;
         return true;
     }
-    const std::optional<bool> registered = taskRegistered(name, line);
-    if (!registered)
-        return false;
-    const bool present = *registered;
+    // An upgrade from an older version keeps its task, named for all users: it counts as this
+    // user's until switched off or on again.
+    QStringList present;
+    for (const QString &task : {name, legacyTaskName}) {
+        const std::optional<bool> registered = taskRegistered(task, line);
+        if (!registered)
+            return false;
+        if (*registered)
+            present << task;
+    }
     if (action == QLatin1String("status")) {
-        *line = present ? activeLine : inactiveLine;
+        *line = present.isEmpty() ? inactiveLine : activeLine;
         return true;
     }
-    if (present) {
+    for (const QString &task : std::as_const(present)) {
         const Outcome deleted =
-            runTool(schtasks, {QStringLiteral("/Delete"), QStringLiteral("/F"), QStringLiteral("/TN"), name});
+            runTool(schtasks, {QStringLiteral("/Delete"), QStringLiteral("/F"), QStringLiteral("/TN"), task});
         if (!deleted.ran || deleted.code != 0) {
             *line = why(deleted);
             return false;
@@ -288,9 +310,14 @@ bool switchSchedule(const QString &action, QString *line)
 #endif
 } // namespace
 
-QString scheduledTaskName()
+QString scheduledTaskName(const QString &userName)
 {
-    return QStringLiteral("Quib aggiornamento automatico");
+    // A task name is a path in the Task Scheduler: no folder separators, nothing a file name
+    // cannot hold.
+    QString user;
+    for (const QChar c : userName)
+        user += c.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(c) ? QLatin1Char('_') : c;
+    return QStringLiteral("Quib aggiornamento automatico (%1)").arg(user);
 }
 
 QString taskDefinitionXml(const QString &program)

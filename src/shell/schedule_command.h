@@ -12,8 +12,9 @@
 int runScheduleCommand(const QString &action, bool notify = false, std::FILE *out = stdout,
                        std::FILE *err = stderr);
 
-// The Windows task's name, as the Start menu and the uninstaller know it.
-QString scheduledTaskName();
+// The Windows task of one user: each account of the computer has its own, which the
+// uninstaller finds by the name's form, "Quib aggiornamento automatico (<user>)".
+QString scheduledTaskName(const QString &userName);
 
 // The Windows task: every 30 minutes from 20:30 to 23:30, catching up a missed run when the
 // computer is next on, also on battery, stopped after 15 minutes, in the user's session.

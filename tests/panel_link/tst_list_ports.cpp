@@ -33,6 +33,7 @@ class TestListPorts : public QObject
 private slots:
     void initTestCase() { QVERIFY(m_settings.isValid()); }
     void eachPortSaysWhatItIsWithoutBeingOpened();
+    void aPortHeldByAnUnnamedProgramSaysSo();
 
 private:
     TestSettings m_settings;
@@ -116,6 +117,18 @@ void TestListPorts::eachPortSaysWhatItIsWithoutBeingOpened()
 
     holder.closeWriteChannel();
     QVERIFY(holder.waitForFinished(30000));
+}
+
+// Windows tells that another program holds a port, not which one.
+void TestListPorts::aPortHeldByAnUnnamedProgramSaysSo()
+{
+    PortFacts facts;
+    facts.device = QStringLiteral("COM3");
+    facts.exists = true;
+    facts.accessible = true;
+    facts.heldByOther = true;
+    QCOMPARE(describePortState(facts),
+             QStringLiteral("COM3  presente, accessibile, occupata da un altro programma"));
 }
 
 QTEST_GUILESS_MAIN(TestListPorts)

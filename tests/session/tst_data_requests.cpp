@@ -360,13 +360,17 @@ void TestDataRequests::failureKinds()
 
 void TestDataRequests::oneDeadlineForAllRequests_data()
 {
-    QTest::addColumn<int>("delayMs"); // before each answer
+    QTest::addColumn<int>("delayMs"); // before each answer, or only before silentWord's
+    QTest::addColumn<QString>("silentWord");
     QTest::addColumn<int>("deadlineMs");
     QTest::addColumn<QStringList>("received");
 
-    QTest::newRow("a silent service gets only the first request") << 60000 << 1000 << QStringList{"Estr"};
+    QTest::newRow("a silent service gets only the first request")
+        << 60000 << QString() << 1000 << QStringList{"Estr"};
+    // The first answer comes at once and the second never within the deadline, however
+    // loaded the machine: the deadline cuts the second, wherever the first left it.
     QTest::newRow("a slow service gets the requests up to the one the deadline cuts")
-        << 1000 << 1500 << QStringList{"Estr", "Rita"};
+        << 60000 << QStringLiteral("Rita") << 3000 << QStringList{"Estr", "Rita"};
 }
 
 // Kind 05 asks four times; the requests share one deadline. Those it leaves out are never
@@ -375,10 +379,14 @@ void TestDataRequests::oneDeadlineForAllRequests_data()
 void TestDataRequests::oneDeadlineForAllRequests()
 {
     QFETCH(int, delayMs);
+    QFETCH(QString, silentWord);
     QFETCH(int, deadlineMs);
     QFETCH(QStringList, received);
 
-    DataServiceFixture service({"--delay", QString::number(delayMs)});
+    QStringList faults = {"--delay", QString::number(delayMs)};
+    if (!silentWord.isEmpty())
+        faults << QStringLiteral("--fault-word") << silentWord;
+    DataServiceFixture service(faults);
     QVERIFY2(service.isReady(), qPrintable(service.errorText()));
     Seams s(service.base());
     DataRequests requests(s.requestContext());

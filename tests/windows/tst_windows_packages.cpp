@@ -5,6 +5,8 @@
 
 #include "wine_rig.h"
 
+#include <algorithm>
+
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
@@ -43,7 +45,12 @@ const QStringList never = {"bin/Qt6Test.dll", "bin/platforms/qoffscreen.dll", "b
                            "bin/tls/qcertonlybackend.dll", "bin/quib-data-service.exe"};
 const QStringList runtime = {"libgcc_s_seh-1.dll", "libstdc++-6.dll", "libwinpthread-1.dll"};
 
-const QString taskName = QStringLiteral("Quib aggiornamento automatico");
+// Each Windows user's task has the user in its name; older versions had one for all.
+const QString legacyTask = QStringLiteral("Quib aggiornamento automatico");
+QString userTask(const QString &user)
+{
+    return legacyTask + QStringLiteral(" (%1)").arg(user);
+}
 const QString uninstallRoot = QStringLiteral("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
 const QString environment =
     QStringLiteral("HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment");
@@ -120,8 +127,14 @@ QString wrongContents(const QString &root, bool withDemo)
             wrong << QStringLiteral("not stripped ") + name;
     }
     const QByteArray notices = fileBytes(root + QStringLiteral("/licenses/THIRD-PARTY-NOTICES.txt"));
-    for (const char *needle : {"Lesser General Public License version 3", "download.qt.io",
-                               "Runtime Library Exception", "winpthreads"}) {
+    // The Qt DLLs carry code of their own: qjpeg.dll libjpeg-turbo, Qt6Core.dll zlib and PCRE2,
+    // Qt6Gui.dll libpng, HarfBuzz and FreeType.
+    for (const char *needle :
+         {"Lesser General Public License version 3", "download.qt.io", "Runtime Library Exception",
+          "winpthreads", "libjpeg-turbo", "based in part on the work of the Independent JPEG Group",
+          "Jean-loup Gailly and Mark Adler", "PCRE2", "University of Cambridge",
+          "PNG Reference Library License version 2", "HarfBuzz",
+          "Permission is hereby granted, without written", "The FreeType Project (www.freetype.org)"}) {
         if (!notices.contains(needle))
             wrong << QStringLiteral("notices without ") + QLatin1String(needle);
     }
@@ -158,8 +171,8 @@ RegistryKeys registryKeys(WineRig &wine, const QString &root)
     return keys;
 }
 
-// Every uninstall entry of Quib must be the one "Quib", holding this version.
-QString wrongEntry(WineRig &wine, const QString &version)
+// Every uninstall entry of Quib must be the one "Quib", holding this version in that folder.
+QString wrongEntry(WineRig &wine, const QString &version, const QString &installed = ::installed)
 {
     const RegistryKeys keys = registryKeys(wine, uninstallRoot);
     QStringList quib;
@@ -206,6 +219,64 @@ WindowsResource readResource(const QString &file)
     return {output(QStringLiteral("x86_64-w64-mingw32-windres"), {"-i", file, "-J", "coff", "-O", "rc"}),
             output(QStringLiteral("x86_64-w64-mingw32-objdump"), {"-p", file}), fileBytes(file)};
 }
+
+// A task as `quib --schedule on` leaves it; Wine's schtasks takes a task only as XML.
+bool createTask(WineRig &wine, const QString &name, const QString &program)
+{
+    QFile xml(wine.driveC() + QStringLiteral("/task.xml"));
+    if (!xml.open(QIODevice::WriteOnly))
+        return false;
+    xml.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<Task version=\"1.2\" xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\">\n"
+              "<Triggers><CalendarTrigger><StartBoundary>2026-01-01T20:30:00</StartBoundary>"
+              "<ScheduleByDay><DaysInterval>1</DaysInterval></ScheduleByDay></CalendarTrigger></Triggers>\n"
+              "<Actions><Exec><Command>" +
+              program.toUtf8() +
+              "</Command>"
+              "<Arguments>--update --if-needed</Arguments></Exec></Actions>\n</Task>\n");
+    xml.close();
+    const WineRun created = wine.wine({"schtasks", "/Create", "/XML", "C:\\task.xml", "/TN", name}, 60000);
+    return created.finished && created.exitCode == 0;
+}
+
+QString taskFile(WineRig &wine, const QString &name)
+{
+    return wine.driveC() + QStringLiteral("/windows/system32/tasks/") + name;
+}
+
+// Quib entries of the system PATH.
+QStringList quibOnPath(WineRig &wine)
+{
+    const QString line = wine.regQuery({environment, "/v", "Path"}).trimmed();
+    QStringList quib;
+    for (const QString &entry : line.section(QStringLiteral("    "), -1).split(QLatin1Char(';')))
+        if (entry.contains(QLatin1String("Quib"), Qt::CaseInsensitive))
+            quib << entry;
+    return quib;
+}
+
+// What the uninstall may leave in the temporary folders: nothing, once it has ended and
+// cleaned up after itself (a second at most; waited for up to a minute under load).
+QStringList leftInTemp(WineRig &wine)
+{
+    QStringList left;
+    for (int tries = 0; tries < 240; ++tries) {
+        left.clear();
+        QDirIterator files(wine.driveC(), {"quib-uninstall*"}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext())
+            left << files.next();
+        if (left.isEmpty())
+            break;
+        QTest::qWait(250);
+    }
+    return left;
+}
+
+QString pendingRenames(WineRig &wine)
+{
+    return wine.regQuery(
+        {"HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager", "/v", "PendingFileRenameOperations"});
+}
 } // namespace
 
 class TestWindowsPackages : public QObject
@@ -216,7 +287,10 @@ private slots:
     void zipHoldsTheProgramTheLicencesAndTheDemo();
     void programsDescribeThemselves_data();
     void programsDescribeThemselves();
+    void signingHookSignsEveryProgram();
     void upgradeReinstallRefuseUninstall();
+    void upgradeIntoAnotherFolderLeavesOneInstall();
+    void setupAndUninstallWaitForARunningQuib();
     void consoleTwinWritesTextToAConsoleAsText();
 
 private:
@@ -226,7 +300,11 @@ private:
     }
     QTemporaryDir m_work;
     QString m_packages;
+    QString m_signed; // what the signing command was given, one file a line
 };
+
+// A patch release, packed with a signing command that only notes what it is given.
+const QString patchVersion = QStringLiteral(QUIB_VERSION ".1");
 
 void TestWindowsPackages::initTestCase()
 {
@@ -236,19 +314,33 @@ void TestWindowsPackages::initTestCase()
     QVERIFY(m_work.isValid());
     m_packages = m_work.filePath(QStringLiteral("packages"));
     // The current packages and an older setup from the same build, side by side.
+    m_signed = m_work.filePath(QStringLiteral("signed.txt"));
+    const QString signer = m_work.filePath(QStringLiteral("sign.sh"));
+    QFile script(signer);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >>'" + m_signed.toUtf8() + "'\n");
+    script.close();
+    QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
     QProcess current;
     QProcess older;
-    for (QProcess *cpack : {&current, &older})
+    QProcess patch;
+    for (QProcess *cpack : {&current, &older, &patch})
         cpack->setWorkingDirectory(WineRig::windowsBuild());
     current.start(QStringLiteral(QUIB_CPACK), {"-G", "NSIS;ZIP", "-B", m_packages});
     older.start(QStringLiteral(QUIB_CPACK), {"-G", "NSIS", "-B", m_work.filePath(QStringLiteral("older")),
                                              "-D", "CPACK_PACKAGE_VERSION=" + olderVersion()});
-    for (QProcess *cpack : {&current, &older}) {
+    patch.start(QStringLiteral(QUIB_CPACK),
+                {"-G", "NSIS", "-B", m_work.filePath(QStringLiteral("patch")), "-D",
+                 "CPACK_PACKAGE_VERSION=" + patchVersion, "-D", "CPACK_QUIB_SIGN_COMMAND=" + signer});
+    for (QProcess *cpack : {&current, &older, &patch}) {
         QVERIFY(cpack->waitForFinished(600000));
         QVERIFY2(cpack->exitCode() == 0, cpack->readAllStandardOutput() + cpack->readAllStandardError());
     }
-    QVERIFY(QFile::rename(m_work.filePath(QStringLiteral("older/quib-%1-setup.exe").arg(olderVersion())),
-                          package(olderVersion(), QStringLiteral("setup.exe"))));
+    for (const QString &version : {olderVersion(), patchVersion}) {
+        const QString folder = version == patchVersion ? QStringLiteral("patch") : QStringLiteral("older");
+        QVERIFY(QFile::rename(m_work.filePath(QStringLiteral("%1/quib-%2-setup.exe").arg(folder, version)),
+                              package(version, QStringLiteral("setup.exe"))));
+    }
 }
 
 void TestWindowsPackages::zipHoldsTheProgramTheLicencesAndTheDemo()
@@ -286,10 +378,20 @@ void TestWindowsPackages::programsDescribeThemselves_data()
                                          ">true</longPathAware>",
                                          ">UTF-8</activeCodePage>"};
     QTest::newRow("quib.com") << build + "/quib.com" << version + QStringList{"Subsystem\t\t00000003"};
+    // The uninstaller it starts needs administrator rights: Windows asks for them as it starts.
     QTest::newRow("Uninstall.exe") << build + "/packaging-windows/Uninstall.exe"
+                                   << version + QStringList{"Subsystem\t\t00000002",
+                                                            "level=\"\"requireAdministrator\"\""};
+    QTest::newRow("quib-wait.exe") << build + "/packaging-windows/quib-wait.exe"
                                    << version + QStringList{"Subsystem\t\t00000002"};
     QTest::newRow("setup") << package(QUIB_VERSION, "setup.exe")
                            << version + QStringList{">true</dpiAware>", "level=\"requireAdministrator\""};
+    // A patch release keeps its third number in the numeric version too.
+    QTest::newRow("setup 2.3.1") << package(patchVersion, "setup.exe")
+                                 << QStringList{
+                                        "FILEVERSION " + QString(patchVersion).replace('.', ", ") + ", 0",
+                                        "PRODUCTVERSION " + QString(patchVersion).replace('.', ", ") + ", 0",
+                                        "VALUE \"FileVersion\", \"" + patchVersion + "\""};
 }
 
 void TestWindowsPackages::programsDescribeThemselves()
@@ -306,6 +408,30 @@ void TestWindowsPackages::programsDescribeThemselves()
     }
 }
 
+// Every program the setup puts on the computer is signed before it is packed: those of the
+// install, Uninstall.exe (which the uninstall entry runs) and quib-wait.exe beside them, and
+// the setup itself.
+void TestWindowsPackages::signingHookSignsEveryProgram()
+{
+    QFile log(m_signed);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QStringList signedFiles =
+        QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList names;
+    for (const QString &file : signedFiles)
+        names << QFileInfo(file).fileName();
+    for (const QString &name :
+         QStringList{"quib.exe", "quib.com", "Qt6Core.dll", "qjpeg.dll", "libstdc++-6.dll", "Uninstall.exe",
+                     "quib-wait.exe", "quib-" + patchVersion + "-setup.exe"})
+        QVERIFY2(names.contains(name), qPrintable(name + QStringLiteral(" not signed: ") + names.join(' ')));
+    // What the setup packs as Uninstall.exe is the copy that was signed.
+    const QString uninstall = signedFiles.value(names.indexOf(QStringLiteral("Uninstall.exe")));
+    QVERIFY2(fileBytes(uninstall) == fileBytes(WineRig::windowsBuild() + "/packaging-windows/Uninstall.exe"),
+             qPrintable(uninstall));
+    const QByteArray script = fileBytes(QFileInfo(uninstall).path() + QStringLiteral("/project.nsi"));
+    QVERIFY2(script.contains(("\"" + uninstall + "\"").toUtf8()), qPrintable(uninstall));
+}
+
 void TestWindowsPackages::upgradeReinstallRefuseUninstall()
 {
     WineRig wine;
@@ -313,7 +439,17 @@ void TestWindowsPackages::upgradeReinstallRefuseUninstall()
     QVERIFY2(wine.boot(&error), qPrintable(error));
     QVERIFY2(wine.startScheduler(&error), qPrintable(error));
     const QString folder = wine.driveC() + QStringLiteral("/Program Files/Quib");
-    const QString task = wine.driveC() + QStringLiteral("/windows/system32/tasks/") + taskName;
+    // The tasks of two users, and one of an older version, named for all.
+    const QStringList tasks = {taskFile(wine, userTask("alice")), taskFile(wine, userTask("bob")),
+                               taskFile(wine, legacyTask)};
+    const auto allTasks = [&] {
+        return std::all_of(tasks.begin(), tasks.end(),
+                           [](const QString &t) { return QFileInfo(t).isFile(); });
+    };
+    const auto noTask = [&] {
+        return std::none_of(tasks.begin(), tasks.end(),
+                            [](const QString &t) { return QFileInfo::exists(t); });
+    };
     // The user's own setting, which no step but a real uninstall may touch, and not even that.
     QVERIFY2(wine.reg({"add", settings, "/v", "COMport", "/d", "7", "/f"}, &error), qPrintable(error));
     const auto settingKept = [&] {
@@ -341,20 +477,10 @@ void TestWindowsPackages::upgradeReinstallRefuseUninstall()
     wrong = wrongContents(folder, false);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 
-    // The scheduled update, switched on by the user. Wine's schtasks takes a task only as XML.
-    QFile xml(wine.driveC() + QStringLiteral("/task.xml"));
-    QVERIFY(xml.open(QIODevice::WriteOnly));
-    xml.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              "<Task version=\"1.2\" xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\">\n"
-              "<Triggers><CalendarTrigger><StartBoundary>2026-01-01T20:30:00</StartBoundary>"
-              "<ScheduleByDay><DaysInterval>1</DaysInterval></ScheduleByDay></CalendarTrigger></Triggers>\n"
-              "<Actions><Exec><Command>C:\\Program Files\\Quib\\bin\\quib.exe</Command>"
-              "<Arguments>--update --if-needed</Arguments></Exec></Actions>\n</Task>\n");
-    xml.close();
-    const WineRun created =
-        wine.wine({"schtasks", "/Create", "/XML", "C:\\task.xml", "/TN", taskName}, 60000);
-    QCOMPARE(created.exitCode, 0);
-    QVERIFY(QFileInfo(task).isFile());
+    // The scheduled updates, switched on by the users.
+    for (const QString &name : {userTask("alice"), userTask("bob"), legacyTask})
+        QVERIFY2(createTask(wine, name, installed + "\\bin\\quib.exe"), qPrintable(name));
+    QVERIFY(allTasks());
 
     // The current version over the older one, then again, asking for PATH the second time.
     for (const QStringList &options : {QStringList{}, QStringList{"/PATH"}}) {
@@ -365,7 +491,7 @@ void TestWindowsPackages::upgradeReinstallRefuseUninstall()
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         wrong = wrongContents(folder, false);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-        QVERIFY2(QFileInfo(task).isFile(), "the scheduled task went with the upgrade");
+        QVERIFY2(allTasks(), "a scheduled task went with the upgrade");
         QVERIFY(settingKept());
         QCOMPARE(onPath(), !options.isEmpty());
     }
@@ -420,11 +546,137 @@ void TestWindowsPackages::upgradeReinstallRefuseUninstall()
     QCOMPARE(uninstall.exitCode, 0);
     QVERIFY2(!QFileInfo::exists(folder), qPrintable(QDir(folder).entryList().join(' ')));
     QVERIFY(!QFileInfo::exists(menu));
-    QVERIFY(!QFileInfo::exists(task));
+    QVERIFY(noTask());
     QVERIFY(!onPath());
+    // Nothing left behind for the next start of Windows, which the exit code would have said.
+    const QStringList left = leftInTemp(wine);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+    QCOMPARE(pendingRenames(wine), QString());
     wrong = wrongEntry(wine, QStringLiteral(QUIB_VERSION));
     QCOMPARE(wrong, QStringLiteral("uninstall entries: "));
     QVERIFY(settingKept());
+}
+
+// An upgrade into another folder than the install's: the install found through its uninstall
+// entry goes whole (files, task, PATH entry, Start menu), the new one takes its place.
+void TestWindowsPackages::upgradeIntoAnotherFolderLeavesOneInstall()
+{
+    WineRig wine;
+    QString error;
+    QVERIFY2(wine.boot(&error), qPrintable(error));
+    QVERIFY2(wine.startScheduler(&error), qPrintable(error));
+    const QString oldWindows = QStringLiteral("C:\\Apps\\Quib Test");
+    const QString newWindows = QStringLiteral("C:\\New\\Quib");
+    const QString oldFolder = wine.driveC() + QStringLiteral("/Apps/Quib Test");
+    const QString newFolder = wine.driveC() + QStringLiteral("/New/Quib");
+    // /D= takes the rest of the line, unquoted, as an IT person types it: through cmd.
+    const auto setup = [&](const QString &version, const QStringList &options) {
+        const QString line = WineRig::windowsPath(package(version, QStringLiteral("setup.exe"))) + " /S " +
+                             options.join(QLatin1Char(' '));
+        return wine.wine({"cmd", "/c", line}, 120000);
+    };
+
+    const WineRun older = setup(olderVersion(), {"/PATH", "/D=" + oldWindows});
+    QVERIFY(older.finished);
+    QCOMPARE(older.exitCode, 0);
+    QString wrong = wrongEntry(wine, olderVersion(), oldWindows);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    QCOMPARE(quibOnPath(wine), QStringList{oldWindows + "\\bin"});
+    const QString task = taskFile(wine, userTask("alice"));
+    QVERIFY(createTask(wine, userTask("alice"), oldWindows + "\\bin\\quib.exe"));
+    QVERIFY(QFileInfo(task).isFile());
+
+    const WineRun current = setup(QStringLiteral(QUIB_VERSION), {"/D=" + newWindows});
+    QVERIFY(current.finished);
+    QCOMPARE(current.exitCode, 0);
+    QVERIFY2(!QFileInfo::exists(oldFolder), qPrintable(QDir(oldFolder).entryList().join(' ')));
+    wrong = wrongContents(newFolder, false);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    wrong = wrongEntry(wine, QStringLiteral(QUIB_VERSION), newWindows);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    // On PATH as the install was, once: "quib" in a console is the new one.
+    QCOMPARE(quibOnPath(wine), QStringList{newWindows + "\\bin"});
+    // The task named the old program, which is gone.
+    QVERIFY(!QFileInfo::exists(task));
+    QStringList menus;
+    QDirIterator links(wine.driveC(), {"Quib.lnk"}, QDir::Files, QDirIterator::Subdirectories);
+    while (links.hasNext())
+        menus << links.next();
+    QCOMPARE(menus.size(), 1);
+    QVERIFY(holdsText(fileBytes(menus.first()), newWindows + "\\bin\\quib.exe"));
+    QVERIFY(!holdsText(fileBytes(menus.first()), oldWindows));
+
+    const WineRun uninstall = wine.wine({newWindows + QStringLiteral("\\Uninstall.exe"), "/S"}, 120000);
+    QVERIFY(uninstall.finished);
+    QCOMPARE(uninstall.exitCode, 0);
+    QVERIFY(!QFileInfo::exists(newFolder));
+    QCOMPARE(quibOnPath(wine), QStringList());
+    QCOMPARE(wrongEntry(wine, QStringLiteral(QUIB_VERSION)), QStringLiteral("uninstall entries: "));
+}
+
+// Windows keeps the files of a running Quib locked. The window (a run without --update) is
+// not waited for: under /S the setup and the uninstaller exit with 5 and change nothing. A
+// scheduled run is waited for, and the setup goes on when it has ended.
+void TestWindowsPackages::setupAndUninstallWaitForARunningQuib()
+{
+    const QString folder = m_work.filePath(QStringLiteral("standin"));
+    QVERIFY(QDir().mkpath(folder));
+    QString error;
+    const QString standin =
+        buildKitHelper(QStringLiteral("x86_64-w64-mingw32-g++-posix"),
+                       {"-municode", "-static", "-O2", QUIB_SOURCE_DIR "/tests/windows/quib_standin.cpp"},
+                       folder + QStringLiteral("/quib.exe"), &error);
+    QVERIFY2(!standin.isEmpty(), qPrintable(error));
+    WineRig wine;
+    QVERIFY2(wine.boot(&error), qPrintable(error));
+    const QString setupExe =
+        WineRig::windowsPath(package(QStringLiteral(QUIB_VERSION), QStringLiteral("setup.exe")));
+    const WineRun installed = wine.wine({setupExe, "/S"}, 120000);
+    QCOMPARE(installed.exitCode, 0);
+    const QString program = wine.driveC() + QStringLiteral("/Program Files/Quib/bin/quib.exe");
+    const QByteArray real = fileBytes(program);
+    QVERIFY(!real.isEmpty());
+    QVERIFY(QFile::remove(program));
+    QVERIFY(QFile::copy(standin, program));
+    const QString windowsProgram = ::installed + QStringLiteral("\\bin\\quib.exe");
+    const auto startStandin = [&](QProcess &run, const QStringList &args) {
+        wine.start(run, QStringLiteral("wine"), QStringList{windowsProgram} + args);
+        return run.waitForReadyRead(60000) && run.readAll().startsWith("running");
+    };
+
+    {
+        QProcess window;
+        QVERIFY(startStandin(window, {}));
+        const WineRun refused = wine.wine({setupExe, "/S"}, 120000);
+        QVERIFY(refused.finished);
+        QCOMPARE(refused.exitCode, 5);
+        QCOMPARE(fileBytes(program), fileBytes(standin));
+        const WineRun kept = wine.wine({::installed + QStringLiteral("\\Uninstall.exe"), "/S"}, 120000);
+        QVERIFY(kept.finished);
+        QCOMPARE(kept.exitCode, 5);
+        QCOMPARE(fileBytes(program), fileBytes(standin));
+        QVERIFY(QFileInfo::exists(wine.driveC() +
+                                  QStringLiteral("/Program Files/Quib/uninstall/quib-uninstall.exe")));
+        window.kill();
+        QVERIFY(window.waitForFinished(30000));
+    }
+
+    const QString release = wine.driveC() + QStringLiteral("/release");
+    QProcess scheduled;
+    QVERIFY(startStandin(scheduled, {"--update", "C:\\release"}));
+    QProcess setup;
+    wine.start(setup, QStringLiteral("wine"), {setupExe, "/S"});
+    // Waiting: the run still holds the files. (A setup that did not wait would be done by now,
+    // or would fail on the locked program.)
+    QVERIFY(!setup.waitForFinished(15000));
+    QCOMPARE(fileBytes(program), fileBytes(standin));
+    QFile released(release);
+    QVERIFY(released.open(QIODevice::WriteOnly));
+    released.close();
+    QVERIFY(scheduled.waitForFinished(60000));
+    QVERIFY(setup.waitForFinished(120000));
+    QCOMPARE(setup.exitCode(), 0);
+    QCOMPARE(fileBytes(program), real);
 }
 
 // quib.exe writes UTF-8; a console shows bytes in its own code page ("NÂ°033"). quib.com

@@ -209,7 +209,9 @@ void TestWindowsUpdate::wholeUpdateMatchesTheLinuxBuild()
              qPrintable(QString::fromUtf8(windowsRun.out + windowsRun.err) + QLatin1Char('|') +
                         windowsPanel.transcriptLines().join(QLatin1Char('|')) + QLatin1Char('|') +
                         windowsService.logLines().join(QLatin1Char('|'))));
-    QCOMPARE(windowsRun.exitCode, 0);
+    QVERIFY2(windowsRun.exitCode == 0,
+             qPrintable(QString::fromUtf8(windowsRun.out + windowsRun.err) + QLatin1Char('|') +
+                        windowsPanel.transcriptLines().join(QLatin1Char('|'))));
 
     // The same log, each in its platform's line ends.
     QVERIFY2(!linuxRun.out.contains(QLatin1Char('\r')), qPrintable(linuxRun.out));
