@@ -39,6 +39,7 @@ void QuibApp::StartUp()
         m_panel = result.panel;
         if (result.panelFound)
             window.notePanelFound();
+        window.showSessionEnd(result);
     });
     // Closing in the middle of a session lets the data set going out finish; closing again
     // ends the waits at once. The window closes when the session has returned.
