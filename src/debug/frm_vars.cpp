@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -101,7 +102,11 @@ void frmVars::buildControls()
     connect(cmdPanel2, &QPushButton::clicked, this, &frmVars::cmdPanel2_Click);
     connect(cmdPanel3, &QPushButton::clicked, this, &frmVars::cmdPanel3_Click);
 
-    resize(940, 600);
+    // A window manager's title bar and borders are known only once the window is shown, too
+    // late for its first size: room is left for them on a small screen.
+    const QSize decoration(2 * 8, 40 + 8);
+    const QSize room = screen() ? screen()->availableSize() - decoration : QSize(940, 600);
+    resize(QSize(940, 600).boundedTo(room).expandedTo(minimumSizeHint()));
 }
 
 void frmVars::buildOptions()

@@ -16,6 +16,13 @@ const QString group = QStringLiteral("LastUpdate/");
 const QString inProgressText = QStringLiteral("in corso");
 const QString listSeparator = QStringLiteral("; ");
 
+// Which run a "told" mark belongs to: its time and process.
+QString runMark(QSettings &raw)
+{
+    return raw.value(group + QStringLiteral("Time")).toString() + QLatin1Char(' ') +
+           raw.value(group + QStringLiteral("Pid")).toString();
+}
+
 bool synced(QSettings &raw)
 {
     raw.sync();
@@ -120,6 +127,7 @@ UpdateRecord readUpdateRecord(SettingsStore &settings)
     record.written = list(QStringLiteral("Written"));
     record.skipped = list(QStringLiteral("Skipped"));
     record.incomplete = list(QStringLiteral("Incomplete"));
+    record.toldInWindow = text(QStringLiteral("ToldInWindow")) == runMark(raw);
     for (const DataSet &set : dataSets()) {
         if (!set.forPanel)
             continue;
@@ -157,9 +165,18 @@ QString formatUpdateRecord(const UpdateRecord &record)
     return text;
 }
 
+bool noteScheduledFailureTold(SettingsStore &settings, const UpdateRecord &record)
+{
+    QSettings &raw = settings.raw();
+    if (!record.present)
+        return true;
+    raw.setValue(group + QStringLiteral("ToldInWindow"), runMark(raw));
+    return synced(raw);
+}
+
 QString scheduledFailureLine(const UpdateRecord &record)
 {
-    if (!record.present || record.origin != UpdateOrigin::scheduled || record.ok ||
+    if (!record.present || record.toldInWindow || record.origin != UpdateOrigin::scheduled || record.ok ||
         (record.inProgress() && !record.cut()))
         return QString();
     QString what = record.cut() ? QStringLiteral("interrotto prima della fine") : printable(record.result);

@@ -104,10 +104,13 @@ frmHelp::frmHelp(QWidget *parent) : QWidget(parent, Qt::Window)
     rtfHelp = new QTextEdit(this);
     rtfHelp->setObjectName(QStringLiteral("rtfHelp"));
     rtfHelp->setReadOnly(true);
+    // Read-only, it still takes the keys that move through a text: Ctrl+Home, Ctrl+End, pages.
+    rtfHelp->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     rtfHelp->setAccessibleName(QStringLiteral("Procedura di installazione"));
     txtHelp = new PlainTextBox(this);
     txtHelp->setObjectName(QStringLiteral("txtHelp"));
     txtHelp->setReadOnly(true);
+    txtHelp->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     txtHelp->setAccessibleName(QStringLiteral("Procedura breve"));
     txtHelp->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont small = txtHelp->font();

@@ -822,6 +822,8 @@ void MainWindow::BannerAdapter::setLinkCursor(bool on)
 {
     QLabel *banner = m_window.imgBanner;
     banner->setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+    if (on)
+        QWidget::setTabOrder(banner, m_window.txtStat); // a control without focus had no place
     banner->setAccessibleName(on ? QStringLiteral("Banner, collegamento: Invio per aprirlo")
                                  : QStringLiteral("Banner"));
     if (!on) {
