@@ -112,11 +112,11 @@ private slots:
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), 0);
         QTest::keyClick(guide, Qt::Key_End, Qt::ControlModifier);
-        QVERIFY(bar->value() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
         QVERIFY(guide->textCursor().atEnd());
-        QVERIFY(guide->viewport()->rect().contains(guide->cursorRect()));
         QTest::keyClick(guide, Qt::Key_Home, Qt::ControlModifier);
         QCOMPARE(bar->value(), 0);
+        QVERIFY(guide->textCursor().atStart());
         QVERIFY(guide->isReadOnly());
     }
 
