@@ -5,9 +5,9 @@
 // (the optional second argument goes at the end of each file's name).
 #include "debug/debug_window_access.h"
 #include "debug/frm_vars.h"
+#include "session/session_result.h"
 #include "shell/frm_help.h"
 #include "shell/main_window.h"
-#include "session/session_result.h"
 #include "shell/quib_app.h"
 #include "test_settings.h"
 
@@ -102,12 +102,21 @@ int main(int argc, char *argv[])
         chooser->setVisible(false);
     SessionResult result;
     result.panelFound = result.dataValid = result.updatersOk = true;
-    result.dataSets = {{.key = QStringLiteral("Estr"), .name = QStringLiteral("Lotto"), .draw = {},
-                        .complete = false, .reason = QStringLiteral("scartato per errore 500 su ritardatari")},
-                       {.key = QStringLiteral("Rita"), .name = QStringLiteral("ritardatari"), .draw = {},
-                        .complete = false, .reason = QStringLiteral("errore 500")},
-                       {.key = QStringLiteral("Supe"), .name = QStringLiteral("Superenalotto"), .draw = {},
-                        .complete = true, .reason = {}}};
+    result.dataSets = {{.key = QStringLiteral("Estr"),
+                        .name = QStringLiteral("Lotto"),
+                        .draw = {},
+                        .complete = false,
+                        .reason = QStringLiteral("scartato per errore 500 su ritardatari")},
+                       {.key = QStringLiteral("Rita"),
+                        .name = QStringLiteral("ritardatari"),
+                        .draw = {},
+                        .complete = false,
+                        .reason = QStringLiteral("errore 500")},
+                       {.key = QStringLiteral("Supe"),
+                        .name = QStringLiteral("Superenalotto"),
+                        .draw = {},
+                        .complete = true,
+                        .reason = {}}};
     main.progressLog().replace(QStringLiteral("Controllo collegamento del pannello...\r\nPrelievo dati in "
                                               "corso...\r\nDati prelevati...\r\ninvio al pannello in "
                                               "corso...\r\nFine aggiornamento pannello.\r\n") +

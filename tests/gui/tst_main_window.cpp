@@ -805,8 +805,9 @@ private slots:
         QAccessible::installUpdateHandler(hear);
         QAccessible::setActive(true);
         const auto nameOf = [&](const char *control) {
-            return QAccessible::queryAccessibleInterface(w.findChild<QObject *>(QLatin1String(control)))
-                ->text(QAccessible::Name);
+            QObject *found = w.findChild<QObject *>(QLatin1String(control));
+            QAccessibleInterface *iface = found ? QAccessible::queryAccessibleInterface(found) : nullptr;
+            return iface ? iface->text(QAccessible::Name) : QString();
         };
         QStringList stepNames;
         const SessionResult shortEnd =
