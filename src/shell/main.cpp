@@ -229,7 +229,9 @@ int main(int argc, char *argv[])
         platformStart.reset();
         printLine(stderr, noDisplayLine(QStringLiteral("the Qt platform plugin %1 found no screen")
                                             .arg(QGuiApplication::platformName())));
-        return 1;
+        // As a plugin that cannot start: nothing was made to clean up, and the plugin's input
+        // handlers do not all let go of what they hold.
+        std::_Exit(1);
     }
     platformStart.reset();
     ShownReport shownReport(app); // bench/run's start-up figure; off without QUIB_REPORT_SHOWN

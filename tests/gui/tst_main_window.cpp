@@ -803,7 +803,9 @@ private slots:
         MainWindow &w = start();
         heard.clear();
         QAccessible::installUpdateHandler(hear);
-        QAccessible::setActive(true);
+        // Asked first, the platform's bridge starts; on an AT-SPI bus it is on a moment later.
+        if (!QAccessible::isActive())
+            QTest::qWait(300);
         const auto nameOf = [&](const char *control) {
             QObject *found = w.findChild<QObject *>(QLatin1String(control));
             QAccessibleInterface *iface = found ? QAccessible::queryAccessibleInterface(found) : nullptr;
@@ -837,7 +839,6 @@ private slots:
         const QString writtenName = nameOf("stat");
         const bool active = QAccessible::isActive();
         QAccessible::installUpdateHandler(nullptr);
-        QAccessible::setActive(false);
 
         QCOMPARE(stepNames,
                  (QStringList{QStringLiteral("Avanzamento: passo 2 di 4, Prelievo dati in corso..."),
