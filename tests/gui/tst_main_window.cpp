@@ -46,21 +46,6 @@
 #endif
 
 namespace {
-// What Qt's accessibility would hand to a screen reader, as a test observer sees it.
-struct HeardEvent
-{
-    QAccessible::Event type;
-    QString object; // objectName
-    QString name;   // the object's accessible name when it was sent
-};
-QList<HeardEvent> heard;
-void hear(QAccessibleEvent *event)
-{
-    QAccessibleInterface *iface = event->accessibleInterface();
-    heard.append({event->type(), event->object() ? event->object()->objectName() : QString(),
-                  iface ? iface->text(QAccessible::Name) : QString()});
-}
-
 DataSetReport dataSet(const char *key, const char *name, const QString &reason)
 {
     return {.key = QLatin1String(key),
@@ -794,18 +779,12 @@ private slots:
         QVERIFY(lblMsg->isVisible());
     }
 
-    // A screen reader hears the session move on and end: the progress bar's name changes with
-    // each step, the status panel's with the end, and a short end is an alert. The names are
-    // read as a screen reader reads them; the events are heard where Qt's accessibility is on
-    // (an AT-SPI bus): offscreen Qt 6.4 sends none to any observer.
+    // What a screen reader reads as the session moves on and ends: the progress bar's name at
+    // each step, the status panel's and the message area's at the end (tst_announcements hears
+    // the events that tell it).
     void theSessionIsAnnounced()
     {
         MainWindow &w = start();
-        heard.clear();
-        QAccessible::installUpdateHandler(hear);
-        // Asked first, the platform's bridge starts; on an AT-SPI bus it is on a moment later.
-        if (!QAccessible::isActive())
-            QTest::qWait(300);
         const auto nameOf = [&](const char *control) {
             QObject *found = w.findChild<QObject *>(QLatin1String(control));
             QAccessibleInterface *iface = found ? QAccessible::queryAccessibleInterface(found) : nullptr;
@@ -837,8 +816,6 @@ private slots:
         w.setUpdateRunner([&] { w.showSessionEnd(written); });
         QTest::mouseClick(child<QPushButton>("btnDownload"), Qt::LeftButton);
         const QString writtenName = nameOf("stat");
-        const bool active = QAccessible::isActive();
-        QAccessible::installUpdateHandler(nullptr);
 
         QCOMPARE(stepNames,
                  (QStringList{QStringLiteral("Avanzamento: passo 2 di 4, Prelievo dati in corso..."),
@@ -846,25 +823,6 @@ private slots:
         QCOMPARE(shortEndName, QStringLiteral("Stato: ") + sentence);
         QCOMPARE(alertName, sentence);
         QCOMPARE(writtenName, QStringLiteral("Stato: Pannello aggiornato."));
-        if (!active)
-            QSKIP("Qt's accessibility is off here (no AT-SPI bus): the names are shown, not the events");
-        const auto heardOne = [](QAccessible::Event type, const QString &object, const QString &name) {
-            return std::any_of(heard.cbegin(), heard.cend(), [&](const HeardEvent &e) {
-                return e.type == type && e.object == object && e.name == name;
-            });
-        };
-        QVERIFY(heardOne(QAccessible::NameChanged, QStringLiteral("scanProgress"), stepNames.first()));
-        QVERIFY(heardOne(QAccessible::NameChanged, QStringLiteral("scanProgress"), stepNames.last()));
-        QVERIFY(std::any_of(heard.cbegin(), heard.cend(), [](const HeardEvent &e) {
-            return e.type == QAccessible::ValueChanged && e.object == QLatin1String("scanProgress");
-        }));
-        QVERIFY(heardOne(QAccessible::Alert, QStringLiteral("outcomeArea"), sentence));
-        QVERIFY(heardOne(QAccessible::NameChanged, QStringLiteral("stat"), shortEndName));
-        QVERIFY(heardOne(QAccessible::NameChanged, QStringLiteral("stat"), writtenName));
-        // One alert: the complete update raised none.
-        QCOMPARE(std::count_if(heard.cbegin(), heard.cend(),
-                               [](const HeardEvent &e) { return e.type == QAccessible::Alert; }),
-                 1);
     }
 
     // The chooser is named for what it is; its entry is its value.
