@@ -122,6 +122,8 @@ public:
     }
     PlatformStartGuard(const PlatformStartGuard &) = delete;
     PlatformStartGuard &operator=(const PlatformStartGuard &) = delete;
+    // What Qt said goes unsaid: the one line replaces it.
+    static void forget() { s_held.clear(); }
 
 private:
     struct Held
@@ -150,11 +152,6 @@ private:
         std::_Exit(1);
     }
 
-public:
-    // What Qt said goes unsaid: the one line replaces it.
-    static void forget() { s_held.clear(); }
-
-private:
     static inline QtMessageHandler s_previous = nullptr;
     static inline QList<Held> s_held;
 };
