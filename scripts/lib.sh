@@ -4,7 +4,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${QUIB_BUILD:-$ROOT/build}
 
 # Debian 12 packages the build and the tests need.
-QUIB_PACKAGES="cmake make g++ qt6-base-dev qt6-serialport-dev libgl-dev desktop-file-utils appstream dpkg-dev file systemd dbus-daemon dbus-user-session util-linux"
+QUIB_PACKAGES="cmake make g++ qt6-base-dev qt6-serialport-dev libgl-dev desktop-file-utils appstream dpkg-dev file systemd dbus-daemon dbus-user-session util-linux xvfb xauth"
 
 quib_install() {
     missing=""

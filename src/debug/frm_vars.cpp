@@ -5,6 +5,7 @@
 #include "core/panel_identity.h"
 #include "core/program_state.h"
 #include "core/settings_store.h"
+#include "widgets/accessible_roles.h"
 #include "widgets/plain_text_box.h"
 
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -49,6 +51,8 @@ PlainTextBox *textBox(QWidget *parent, const char *name)
 {
     auto *b = named<PlainTextBox>(parent, name);
     b->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // No text of these holds a tab: Tab moves on, as in the main window.
+    b->setTabChangesFocus(true);
     return b;
 }
 
@@ -79,6 +83,7 @@ frmVars::frmVars(ProgramState &state, const PanelIdentity &panel, SettingsStore 
       m_position(SettingsKeys::VarsLeft, SettingsKeys::VarsTop)
 {
     setObjectName(QStringLiteral("frmVars"));
+    installAccessibleRoles(); // a window of its own, not a filler
     setWindowTitle(QStringLiteral("debug window"));
     setAttribute(Qt::WA_DeleteOnClose);
     buildControls();
@@ -97,7 +102,11 @@ void frmVars::buildControls()
     connect(cmdPanel2, &QPushButton::clicked, this, &frmVars::cmdPanel2_Click);
     connect(cmdPanel3, &QPushButton::clicked, this, &frmVars::cmdPanel3_Click);
 
-    resize(940, 600);
+    // A window manager's title bar and borders are known only once the window is shown, too
+    // late for its first size: room is left for them on a small screen.
+    const QSize decoration(2 * 8, 40 + 8);
+    const QSize room = screen() ? screen()->availableSize() - decoration : QSize(940, 600);
+    resize(QSize(940, 600).boundedTo(room).expandedTo(minimumSizeHint()));
 }
 
 void frmVars::buildOptions()
@@ -136,6 +145,9 @@ void frmVars::buildSimulator()
     replies->addWidget(Label1, 3, 0);
     replies->addWidget(Label2, 3, 1);
     for (int i = 0; i < fields.size(); ++i) {
+        // Without a name of its own a field is read as its frame, "simulatore di pannello".
+        fields[i]->setAccessibleName(QStringLiteral("risposta a ") + labels[i]->text());
+        labels[i]->setBuddy(fields[i]);
         replies->addWidget(labels[i], 4 + i, 0);
         replies->addWidget(fields[i], 4 + i, 1);
     }
@@ -156,8 +168,16 @@ void frmVars::buildTexts()
     for (const DataSet &set : dataSets())
         if (set.heading)
             m_headings.insert(set.box, label(this, set.heading, QString()));
+    for (const DataSet &set : dataSets()) {
+        QWidget *box = set.forPanel ? static_cast<QWidget *>(m_multiLine.value(set.box))
+                                    : static_cast<QWidget *>(m_singleLine.value(set.box));
+        box->setAccessibleName(set.forPanel ? QStringLiteral("dati ") + QString::fromUtf8(set.name)
+                                            : QString::fromUtf8(set.name));
+    }
     rtfDbg = textBox(this, "rtfDbg");
     rtfCOM = textBox(this, "rtfCOM");
+    rtfDbg->setAccessibleName(QStringLiteral("registro di debug"));
+    rtfCOM->setAccessibleName(QStringLiteral("traffico sulla porta seriale"));
     m_multiLine.insert(DebugBox::rtfDbg, rtfDbg);
     m_multiLine.insert(DebugBox::rtfCOM, rtfCOM);
 }

@@ -12,6 +12,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 #else
@@ -19,6 +20,29 @@
 
 #include <windows.h>
 #endif
+
+bool ttyDriversOwn(const QByteArray &drivers, uint major, uint minor)
+{
+    for (const QByteArray &line : drivers.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // name, node, major, minor or first-last, type; a name may hold blanks: count from the end
+        if (fields.size() < 5)
+            continue;
+        const qsizetype at = fields.size() - 3;
+        bool ok = false;
+        const uint lineMajor = fields[at].toUInt(&ok);
+        if (!ok || lineMajor != major)
+            continue;
+        const QList<QByteArray> range = fields[at + 1].split('-');
+        bool firstOk = false;
+        bool lastOk = true;
+        const uint first = range[0].toUInt(&firstOk);
+        const uint last = range.size() > 1 ? range[1].toUInt(&lastOk) : first;
+        if (firstOk && lastOk && minor >= first && minor <= last)
+            return true;
+    }
+    return false;
+}
 
 bool ownershipGrantsReadWrite(const NodeOwnership &node, const Credentials &who)
 {
@@ -173,6 +197,22 @@ qint64 liveLockHolder(const QString &lockFilePath)
     return pid;
 }
 
+namespace {
+// A terminal device, or cannot tell; a regular file stands in for a device in tests and
+// says what its rights are.
+bool maybeSerial(const struct stat &info)
+{
+    if (S_ISREG(info.st_mode))
+        return true;
+    if (!S_ISCHR(info.st_mode))
+        return false;
+    QFile drivers(QStringLiteral("/proc/tty/drivers"));
+    if (!drivers.open(QIODevice::ReadOnly))
+        return true;
+    return ttyDriversOwn(drivers.read(1 << 16), major(info.st_rdev), minor(info.st_rdev));
+}
+} // namespace
+
 PortFacts inspectPort(const QString &device)
 {
     PortFacts facts;
@@ -182,6 +222,7 @@ PortFacts inspectPort(const QString &device)
     if (device.isEmpty() || ::stat(path.constData(), &info) != 0)
         return facts;
     facts.exists = true;
+    facts.notSerial = !maybeSerial(info);
     facts.accessible = ::faccessat(AT_FDCWD, path.constData(), R_OK | W_OK, AT_EACCESS) == 0;
     if (!facts.accessible) {
         const NodeOwnership node{info.st_uid, info.st_gid, uint(info.st_mode & 07777)};

@@ -42,6 +42,7 @@ struct PortFacts
 {
     QString device;
     bool exists = false;
+    bool notSerial = false;       // there, but no terminal device (/dev/null, a folder, a FIFO)
     bool accessible = false;      // read and write allowed
     QString grantingGroup;        // set when access is denied and this group would grant it
     bool groupNotYetHeld = false; // the user is in grantingGroup, the process does not hold it
@@ -50,6 +51,10 @@ struct PortFacts
 };
 
 PortFacts inspectPort(const QString &device);
+
+// Whether a character device of this number belongs to a terminal driver, as the kernel lists
+// them in /proc/tty/drivers ("serial  /dev/ttyS  4 64-111 serial"), without opening it.
+bool ttyDriversOwn(const QByteArray &drivers, uint major, uint minor);
 
 // The lock file QSerialPort takes for a device ("/var/lock/LCK..ttyUSB0"); "" when no lock
 // folder can be used.

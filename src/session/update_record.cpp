@@ -17,6 +17,13 @@ const QString group = groupName + QLatin1Char('/');
 const QString inProgressText = QStringLiteral("in corso");
 const QString listSeparator = QStringLiteral("; ");
 
+// Which run a "told" mark belongs to: its time and process.
+QString runMark(QSettings &raw)
+{
+    return raw.value(group + QStringLiteral("Time")).toString() + QLatin1Char(' ') +
+           raw.value(group + QStringLiteral("Pid")).toString();
+}
+
 QMap<QString, QVariant> groupContent(QSettings &raw)
 {
     QMap<QString, QVariant> content;
@@ -45,6 +52,7 @@ UpdateRecord recordIn(QSettings &raw)
     record.written = list(QStringLiteral("Written"));
     record.skipped = list(QStringLiteral("Skipped"));
     record.incomplete = list(QStringLiteral("Incomplete"));
+    record.toldInWindow = text(QStringLiteral("ToldInWindow")) == runMark(raw);
     for (const DataSet &set : dataSets()) {
         if (!set.forPanel)
             continue;
@@ -198,9 +206,18 @@ QString formatUpdateRecord(const UpdateRecord &record)
     return text;
 }
 
+bool noteScheduledFailureTold(SettingsStore &settings, const UpdateRecord &record)
+{
+    if (!record.present)
+        return true;
+    SettingsStore &state = settings.state(); // where the record is: no mark without it
+    state.raw().setValue(group + QStringLiteral("ToldInWindow"), runMark(state.raw()));
+    return state.sync();
+}
+
 QString scheduledFailureLine(const UpdateRecord &record)
 {
-    if (!record.present || record.origin != UpdateOrigin::scheduled || record.ok ||
+    if (!record.present || record.toldInWindow || record.origin != UpdateOrigin::scheduled || record.ok ||
         (record.inProgress() && !record.cut()))
         return QString();
     QString what = record.cut() ? QStringLiteral("interrotto prima della fine") : printable(record.result);

@@ -47,6 +47,7 @@ struct UpdateRecord
     QStringList skipped;
     QStringList incomplete;               // "Lotto (errore 500)"
     QMap<QString, DataSetEntry> dataSets; // by request word: "Estr", "Rita", "Supe"
+    bool toldInWindow = false;            // the window has shown its failure once
 
     bool inProgress() const { return present && result == QLatin1String("in corso"); }
     // Left "in corso" by a process that no longer runs: its write may have been cut anywhere.
@@ -73,3 +74,5 @@ bool processRunning(qint64 pid);
 // The progress log's line for a last unattended run that failed, ended by CR LF; empty when
 // the last run was no unattended one, or it went well, or it still runs.
 QString scheduledFailureLine(const UpdateRecord &record);
+// The window told that line: it is not told again until a later run leaves its record.
+bool noteScheduledFailureTold(SettingsStore &settings, const UpdateRecord &record);

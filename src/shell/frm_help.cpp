@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -104,10 +106,14 @@ frmHelp::frmHelp(QWidget *parent) : QWidget(parent, Qt::Window)
     rtfHelp = new QTextEdit(this);
     rtfHelp->setObjectName(QStringLiteral("rtfHelp"));
     rtfHelp->setReadOnly(true);
+    // Read-only, it still takes the keys that move through a text: Ctrl+Home, Ctrl+End, pages.
+    rtfHelp->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    rtfHelp->installEventFilter(this);
     rtfHelp->setAccessibleName(QStringLiteral("Procedura di installazione"));
     txtHelp = new PlainTextBox(this);
     txtHelp->setObjectName(QStringLiteral("txtHelp"));
     txtHelp->setReadOnly(true);
+    txtHelp->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     txtHelp->setAccessibleName(QStringLiteral("Procedura breve"));
     txtHelp->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont small = txtHelp->font();
@@ -201,4 +207,23 @@ void frmHelp::Form_Load()
 void frmHelp::OKButton_Click()
 {
     close();
+}
+
+bool frmHelp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == rtfHelp && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool home = key->key() == Qt::Key_Home;
+        if ((home || key->key() == Qt::Key_End) && key->modifiers() == Qt::ControlModifier) {
+            // All the way: the guide's margins (the bottom one keeps its last line above the
+            // procedure box) are part of what is to be seen.
+            QTextCursor cursor = rtfHelp->textCursor();
+            cursor.movePosition(home ? QTextCursor::Start : QTextCursor::End);
+            rtfHelp->setTextCursor(cursor);
+            QScrollBar *bar = rtfHelp->verticalScrollBar();
+            bar->setValue(home ? bar->minimum() : bar->maximum());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

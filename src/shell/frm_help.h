@@ -27,6 +27,9 @@ public:
     PlainTextBox *txtHelp;
     QPushButton *OKButton;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void fillGuide();
 };

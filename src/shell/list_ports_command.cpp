@@ -16,6 +16,8 @@ QString describePortState(const PortFacts &facts)
     if (!facts.exists)
         return facts.device + QStringLiteral("  assente");
     QString state = facts.device + QStringLiteral("  presente, ");
+    if (facts.notSerial)
+        return state + QStringLiteral("non è una porta seriale");
     if (facts.accessible)
         state += QStringLiteral("accessibile");
     else if (!facts.grantingGroup.isEmpty() && facts.groupNotYetHeld)

@@ -10,11 +10,16 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QList>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
 #include <dlfcn.h>
 #endif
@@ -89,6 +94,68 @@ void printLine(std::FILE *to, const QString &text)
     std::fflush(to);
 }
 
+QString noDisplayLine(const QString &problem)
+{
+    return QStringLiteral("quib: no display to show the window on (%1); "
+                          "'quib --update' updates the panel without one.")
+        .arg(problem);
+}
+
+// While the application object starts its platform plugin, Qt's messages wait here: a plugin
+// that cannot start makes Qt abort with a screenful about reinstalling; the user gets one
+// line and exit status 1 instead. Once started, the messages are passed on as they came.
+class PlatformStartGuard
+{
+public:
+    PlatformStartGuard() { s_previous = qInstallMessageHandler(&PlatformStartGuard::hold); }
+    ~PlatformStartGuard()
+    {
+        qInstallMessageHandler(s_previous);
+        for (const Held &held : std::as_const(s_held)) {
+            const QMessageLogContext context(nullptr, 0, nullptr, held.category.constData());
+            if (s_previous)
+                s_previous(held.type, context, held.message);
+            else
+                printLine(stderr, held.message);
+        }
+        s_held.clear();
+    }
+    PlatformStartGuard(const PlatformStartGuard &) = delete;
+    PlatformStartGuard &operator=(const PlatformStartGuard &) = delete;
+    // What Qt said goes unsaid: the one line replaces it.
+    static void forget() { s_held.clear(); }
+
+private:
+    struct Held
+    {
+        QtMsgType type;
+        QByteArray category;
+        QString message;
+    };
+    static void hold(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type != QtFatalMsg) {
+            s_held.append({type, QByteArray(context.category ? context.category : "default"), message});
+            return;
+        }
+        // The plugins Qt named as failing, in its order.
+        QStringList plugins;
+        static const QRegularExpression named(QStringLiteral("Qt platform plugin \"([^\"]*)\""));
+        for (const Held &held : std::as_const(s_held))
+            if (const QRegularExpressionMatch match = named.match(held.message); match.hasMatch())
+                plugins << match.captured(1);
+        plugins.removeDuplicates();
+        QString problem = QStringLiteral("no Qt platform plugin could start");
+        if (!plugins.isEmpty())
+            problem += QStringLiteral(": ") + plugins.join(QStringLiteral(", "));
+        printLine(stderr, noDisplayLine(problem));
+        std::_Exit(1);
+    }
+
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline QList<Held> s_held;
+};
+
 // A text that did not reach standard output (a full disk, a closed pipe) fails the command.
 int checkedOutput(int code)
 {
@@ -147,12 +214,23 @@ int main(int argc, char *argv[])
     }
 
     if (const QString problem = displayProblem(line); !problem.isEmpty()) {
-        printLine(stderr, QStringLiteral("quib: no display to show the window on (%1); "
-                                         "'quib --update' updates the panel without one.")
-                              .arg(problem));
+        printLine(stderr, noDisplayLine(problem));
         return 1;
     }
+    std::optional<PlatformStartGuard> platformStart(std::in_place);
     QApplication app(argc, argv);
+    // A plugin that starts without a screen (linuxfb with no frame buffer) would abort at the
+    // first window.
+    if (!QGuiApplication::primaryScreen()) {
+        PlatformStartGuard::forget();
+        platformStart.reset();
+        printLine(stderr, noDisplayLine(QStringLiteral("the Qt platform plugin %1 found no screen")
+                                            .arg(QGuiApplication::platformName())));
+        // As a plugin that cannot start: nothing was made to clean up, and the plugin's input
+        // handlers do not all let go of what they hold.
+        std::_Exit(1);
+    }
+    platformStart.reset();
     ShownReport shownReport(app); // bench/run's start-up figure; off without QUIB_REPORT_SHOWN
     QuibApp quib;
     quib.StartUp();

@@ -6,14 +6,17 @@
 #include "debug/debug_window_access.h"
 #include "debug/frm_vars.h"
 #include "panel_link/port_mapping.h"
+#include "session/plain_outcome.h"
 #include "shell/banner_link.h"
 #include "shell/frm_help.h"
 #include "shell/list_ports_command.h"
 #include "shell/regular_file.h"
+#include "widgets/accessible_roles.h"
 #include "widgets/plain_text_box.h"
 #include "widgets/shortcut_button.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -25,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -35,6 +39,7 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -168,11 +173,11 @@ void MainWindow::buildControls()
     buttons->addStretch(1);
     buttons->addWidget(btnChiudi);
 
-    auto *column = new QVBoxLayout(central);
-    column->addLayout(top);
-    column->addWidget(txtStat, 1);
-    column->addWidget(lblMsg);
-    column->addLayout(buttons);
+    m_column = new QVBoxLayout(central);
+    m_column->addLayout(top);
+    m_column->addWidget(txtStat, 1);
+    m_column->addWidget(lblMsg);
+    m_column->addLayout(buttons);
 
     buildStatusBar();
 
@@ -180,7 +185,9 @@ void MainWindow::buildControls()
     connect(btnChiudi, &QPushButton::clicked, this, &MainWindow::btnChiudi_Click);
     connect(btnHelp, &QPushButton::clicked, this, &MainWindow::btnHelp_Click);
 
-    // Tab goes as the controls stand: the log, then the row of buttons from left to right.
+    // Tab goes as the controls stand: the banner (when it has a link), the log, then the row of
+    // buttons from left to right.
+    setTabOrder(imgBanner, txtStat);
     setTabOrder(txtStat, btnDownload);
     setTabOrder(btnDownload, btnHelp);
     setTabOrder(btnHelp, cmbCOM);
@@ -208,6 +215,8 @@ void MainWindow::buildButtons(QWidget *central)
     btnChiudi = button(central, "btnChiudi", QStringLiteral("Esci"), QLatin1Char('E'));
     btnHelp = button(central, "btnHelp", QStringLiteral("Guida"), QLatin1Char('G'));
     btnDownload->setDefault(true);
+    // The keyboard starts where the work is: Enter and Space there start an update.
+    btnDownload->setFocus(Qt::OtherFocusReason);
 }
 
 // The progress log, the message label, the version label and the port chooser.
@@ -239,6 +248,7 @@ void MainWindow::buildTexts(QWidget *central)
 
     cmbCOM = new QComboBox(central);
     cmbCOM->setObjectName(QStringLiteral("cmbCOM"));
+    nameComboByItsPurpose(cmbCOM);
     cmbCOM->setVisible(false);
     cmbCOM->setAccessibleName(QStringLiteral("Porta del pannello"));
     cmbCOM->setAccessibleDescription(QStringLiteral("Porta del pannello"));
@@ -256,6 +266,8 @@ void MainWindow::buildBanner(QWidget *central)
     imgBanner->setAccessibleName(QStringLiteral("Banner"));
     imgBanner->setAccessibleDescription(
         QStringLiteral("Un clic apre il collegamento del banner, se ce n'è uno"));
+    // Reached by Tab only while it has a link to open (Enter or Space opens it).
+    imgBanner->setFocusPolicy(Qt::NoFocus);
     // The design-time picture until a banner is loaded; made once, it is the window icon too.
     const qreal ratio = qGuiApp->devicePixelRatio();
     m_logo = QPixmap::fromImage(ratio > 1 ? rawPicture(logoResource2x, 2 * logoSide)
@@ -383,6 +395,12 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (watched == lblQuibVersion && event->type() == QEvent::MouseButtonPress) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         lblQuibVersion_MouseDown(mouse->button(), mouse->modifiers());
+    } else if (watched == imgBanner && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            imgBanner_Click();
+            return true;
+        }
     } else if (watched == imgBanner &&
                (event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::MouseButtonPress)) {
         // The release after a double-click is the second half of one gesture, not a click.
@@ -410,9 +428,11 @@ void MainWindow::btnDownload_Click()
     // A disabled button hands the focus on to the next control, "Esci", where Space would
     // end the program: the progress log holds it meanwhile.
     const QWidget *focus = focusWidget();
-    const bool parkFocus = !focus || focus == btnDownload;
+    const bool parkFocus = !focus || focus == btnDownload || focus == btnChiudi;
     if (parkFocus)
         txtStat->setFocus(Qt::OtherFocusReason);
+    hideOutcome();
+    m_announcedStep = -1;
     {
         // The session owns its port: the chooser waits, as the button does.
         const QScopedValueRollback<bool> running(m_running, true);
@@ -428,7 +448,8 @@ void MainWindow::btnDownload_Click()
             if (m_closeWhenDone)
                 close();
         });
-    } else if (parkFocus && (!focusWidget() || focusWidget() == txtStat)) {
+    } else {
+        // After every session the next update is one key away, wherever the focus was parked.
         btnDownload->setFocus(Qt::OtherFocusReason);
     }
 }
@@ -598,6 +619,88 @@ void MainWindow::setMessageCaption(const QString &text)
         lblMsg->setFont(bold);
     }
     lblMsg->setText(text);
+    // Two lines show; the whole message is one pointer away.
+    lblMsg->setToolTip(text);
+}
+
+void MainWindow::buildOutcomeArea()
+{
+    m_outcomeArea = new QWidget(centralWidget());
+    m_outcomeArea->setObjectName(QStringLiteral("outcomeArea"));
+    m_outcomeIcon = new QLabel(m_outcomeArea);
+    m_outcomeIcon->setObjectName(QStringLiteral("outcomeIcon"));
+    const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    m_outcomeIcon->setPixmap(style()
+                                 ->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this)
+                                 .pixmap(QSize(side, side), devicePixelRatioF()));
+    m_outcomeIcon->setAlignment(Qt::AlignTop);
+    m_outcomeIcon->setAccessibleName(QStringLiteral("Attenzione"));
+    m_outcomeText = new QLabel(m_outcomeArea);
+    m_outcomeText->setObjectName(QStringLiteral("outcomeText"));
+    m_outcomeVerdict = new QLabel(m_outcomeArea);
+    m_outcomeVerdict->setObjectName(QStringLiteral("outcomeVerdict"));
+    for (QLabel *label : {m_outcomeText, m_outcomeVerdict}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    QFont bold = m_outcomeText->font();
+    bold.setBold(true);
+    m_outcomeText->setFont(bold);
+    auto *words = new QVBoxLayout;
+    words->setContentsMargins(0, 0, 0, 0);
+    words->addWidget(m_outcomeText);
+    words->addWidget(m_outcomeVerdict);
+    auto *row = new QHBoxLayout(m_outcomeArea);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_outcomeIcon, 0, Qt::AlignTop);
+    row->addLayout(words, 1);
+    m_column->insertWidget(m_column->indexOf(lblMsg), m_outcomeArea);
+}
+
+void MainWindow::hideOutcome()
+{
+    if (m_outcomeArea)
+        m_outcomeArea->setVisible(false);
+    lblMsg->setVisible(true);
+}
+
+void MainWindow::showSessionEnd(const SessionResult &result)
+{
+    const PlainOutcome outcome = plainOutcome(result);
+    const bool shortOfDone = outcome.kind != PlainOutcome::Kind::Written;
+    const QString said = shortOfDone ? outcome.sentence : QStringLiteral("Pannello aggiornato.");
+    m_statPanel->setAccessibleName(QStringLiteral("Stato: ") + said);
+    if (!shortOfDone) {
+        hideOutcome();
+        return;
+    }
+    if (!m_outcomeArea)
+        buildOutcomeArea();
+    m_outcomeText->setText(outcome.sentence);
+    m_outcomeVerdict->setText(outcome.verdict);
+    m_outcomeVerdict->setVisible(!outcome.verdict.isEmpty());
+    m_outcomeArea->setAccessibleName(outcome.sentence);
+    m_outcomeArea->setAccessibleDescription(outcome.verdict);
+    // Instead of the service's message, which would read as the outcome ("dati aggiornati").
+    lblMsg->setVisible(false);
+    m_outcomeArea->setVisible(true);
+    QAccessibleEvent alert(m_outcomeArea, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+}
+
+void MainWindow::announceStep()
+{
+    if (m_sessionSteps <= 0 || m_sessionDone == m_announcedStep)
+        return;
+    m_announcedStep = m_sessionDone;
+    const QStringList lines = txtStat->text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QString step = lines.isEmpty() ? QString() : lines.last().trimmed();
+    m_scanProgress->setAccessibleName(QStringLiteral("Avanzamento: passo %1 di %2%3")
+                                          .arg(m_sessionDone + 1)
+                                          .arg(m_sessionSteps)
+                                          .arg(step.isEmpty() ? QString() : QStringLiteral(", ") + step));
 }
 
 void MainWindow::setPanelText(const QString &key, const QString &text)
@@ -607,6 +710,9 @@ void MainWindow::setPanelText(const QString &key, const QString &text)
         return;
     label->setText(text);
     nameStatusPanel(label);
+    // The panel cuts a long text (the verdict): the whole of it is in the tooltip.
+    if (label == m_statPanel)
+        label->setToolTip(text.trimmed().isEmpty() ? QString() : text);
     // " COM:n " stays as it is; which device that is goes in the tooltip, looked up only when
     // the tooltip is asked for: reading the system's port list takes milliseconds, and a
     // scan changes this text a hundred times.
@@ -628,15 +734,20 @@ void MainWindow::StatusBarAdapter::setProgress(int done, int total)
     m_window.m_sessionDone = done;
     m_window.m_sessionSteps = done < 0 ? 0 : qMax(total, 0);
     m_window.showProgress();
+    m_window.announceStep();
 }
 
 void MainWindow::StatusBarAdapter::setBusy(bool on)
 {
-    // Only the pointer says so: the window stays usable.
-    if (on)
+    // Only the pointer says so: the window stays usable. The log's own I-beam would hide it.
+    QWidget *logArea = m_window.txtStat->viewport();
+    if (on) {
         m_window.setCursor(Qt::BusyCursor);
-    else
+        logArea->setCursor(Qt::BusyCursor);
+    } else {
         m_window.unsetCursor();
+        logArea->setCursor(Qt::IBeamCursor);
+    }
 }
 
 void MainWindow::showProgress()
@@ -709,8 +820,14 @@ void MainWindow::BannerAdapter::showBanner()
 
 void MainWindow::BannerAdapter::setLinkCursor(bool on)
 {
+    QLabel *banner = m_window.imgBanner;
+    banner->setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+    if (on)
+        QWidget::setTabOrder(banner, m_window.txtStat); // a control without focus had no place
+    banner->setAccessibleName(on ? QStringLiteral("Banner, collegamento: Invio per aprirlo")
+                                 : QStringLiteral("Banner"));
     if (!on) {
-        m_window.imgBanner->unsetCursor();
+        banner->unsetCursor();
         return;
     }
     const QPixmap cursor(linkCursorResource);

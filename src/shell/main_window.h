@@ -21,9 +21,11 @@ class QProgressBar;
 class QPushButton;
 class QImage;
 class QStatusBar;
+class QVBoxLayout;
 class SettingsStore;
 struct PanelIdentity;
 struct ProgramState;
+struct SessionResult;
 
 // A banner picture for a place of box (in layout units) on a screen of the given pixel
 // ratio: fitted into the box when larger, in the screen's own pixels.
@@ -57,6 +59,9 @@ public:
     IBannerView &bannerView() { return m_bannerView; }
     // The caption of lblMsg: the service's message at the end of a session.
     void setMessageCaption(const QString &text);
+    // How the session ended: an incomplete or failed one is told in the message area, in
+    // place of the service's message, and announced to screen readers.
+    void showSessionEnd(const SessionResult &result);
 
     // The program's picture (also the window icon); null if it could not be read.
     const QPixmap &logo() const { return m_logo; }
@@ -132,6 +137,10 @@ private:
     void showDate();
     void noteWindowOpened(QWidget *window);
     void describePortsInChooser();
+    void buildOutcomeArea();
+    void hideOutcome();
+    // A screen reader hears the progress bar's name change with each step of a session.
+    void announceStep();
 
     ProgramState &m_state;
     PanelIdentity &m_panel; // the port chooser moves its port between sessions
@@ -155,6 +164,13 @@ private:
     QLabel *m_comPanel = nullptr;
     QLabel *m_dataPanel = nullptr;
     QProgressBar *m_scanProgress = nullptr;
+    QVBoxLayout *m_column = nullptr;
+    // Made at the first session that ends short: the warning icon costs start-up time.
+    QWidget *m_outcomeArea = nullptr;
+    QLabel *m_outcomeIcon = nullptr;
+    QLabel *m_outcomeText = nullptr;
+    QLabel *m_outcomeVerdict = nullptr;
+    int m_announcedStep = -1;
     void showProgress();
     int m_sessionDone = 0;
     int m_sessionSteps = 0; // 0: no session reports its steps

@@ -31,14 +31,19 @@ void QuibApp::StartUp()
     if (!m_settings.problem().isEmpty())
         window.progressLog().append(m_settings.problemLine() + QStringLiteral("\r\n"));
     // Nobody watched the last unattended run: if it failed, the window says so first.
-    if (const QString line = scheduledFailureLine(readUpdateRecord(m_settings)); !line.isEmpty())
+    // Told once: the next opening of the window does not tell it again, a later failed run does.
+    const UpdateRecord last = readUpdateRecord(m_settings);
+    if (const QString line = scheduledFailureLine(last); !line.isEmpty()) {
         window.progressLog().append(line);
+        noteScheduledFailureTold(m_settings, last);
+    }
     m_session->session.setMessageLabel([&window](const QString &text) { window.setMessageCaption(text); });
     window.setUpdateRunner([this, &window] {
         const SessionResult result = m_session->session.RunUpdateSession(m_panel);
         m_panel = result.panel;
         if (result.panelFound)
             window.notePanelFound();
+        window.showSessionEnd(result);
     });
     // Closing in the middle of a session lets the data set going out finish; closing again
     // ends the waits at once. The window closes when the session has returned.

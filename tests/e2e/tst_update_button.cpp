@@ -106,6 +106,7 @@ private slots:
     void theLastScheduledRunIsToldAtStartUp();
     void aSettingsFifoIsNamedInTheLog();
     void theProgressBarCoversTheWholeSession();
+    void aShortUpdateSaysSoInTheMessageArea();
 
 private:
     void configure(const QString &device, const QString &base, int port = 3);
@@ -216,6 +217,18 @@ void TestUpdateButton::theLastScheduledRunIsToldAtStartUp()
              invitation + QStringLiteral("Ultimo aggiornamento automatico, %1 alle %2: non riuscito, %3.\r\n")
                               .arg(ran.toString(QStringLiteral("dd/MM/yyyy")),
                                    ran.toString(QStringLiteral("HH:mm")), told));
+    // Told once: the next opening of the window says nothing of it, a later failed run is told.
+    QuibApp again;
+    again.StartUp();
+    QCOMPARE(again.mainWindow().progressLog().text(), invitation);
+    QProcess later;
+    later.setProcessEnvironment(env);
+    later.start(QStringLiteral(QUIB_PATH), arguments);
+    QVERIFY(later.waitForFinished(120000));
+    QuibApp third;
+    third.StartUp();
+    QVERIFY2(third.mainWindow().progressLog().text().contains(QStringLiteral("non riuscito, ") + told),
+             qPrintable(third.mainWindow().progressLog().text()));
 }
 
 // The window starts without waiting on a FIFO in the settings file's place, and says so.
@@ -506,6 +519,35 @@ void TestUpdateButton::aSessionAsTheDemoRunsIt()
 // Against a service that takes 300 ms for each answer: the bar is shown from the search to the
 // end, its value only grows, it stops at each step on the way (requests, data sets) and fills
 // up; the pointer says work is going on, and both are gone afterwards.
+// The service fails the late numbers: the message area says so first, with the warning icon,
+// in place of the service's message; the status bar's copy has the whole verdict as tooltip.
+void TestUpdateButton::aShortUpdateSaysSoInTheMessageArea()
+{
+    EmulatorFixture panel({"--lotto-draw", "032/14/03", "--supe-draw", "032/14/03"});
+    QVERIFY2(panel.isReady(), qPrintable(panel.errorText()));
+    DataServiceFixture service({"--data", m_dataDir.path(), "--status", "500", "--fault-word", "Rita"});
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
+    QuibApp quib;
+    MainWindow &window = start(quib, panel, service);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(control<QPushButton>(window, "btnDownload"), Qt::LeftButton);
+    const QString verdict = window.progressLog().text().trimmed().section(QStringLiteral("\r\n"), -1);
+    QVERIFY2(verdict.startsWith(QStringLiteral("Aggiornamento incompleto: ")), qPrintable(verdict));
+    auto *area = window.findChild<QWidget *>(QStringLiteral("outcomeArea"));
+    QVERIFY(area && area->isVisible());
+    QVERIFY(!control<QLabel>(window, "lblMsg")->isVisible());
+    const QString sentence = control<QLabel>(window, "outcomeText")->text();
+    QVERIFY2(
+        sentence.startsWith(QStringLiteral("Il pannello non è stato aggiornato")) &&
+            sentence.contains(QStringLiteral("i ritardatari (il servizio dati ha risposto con un errore)")),
+        qPrintable(sentence));
+    QCOMPARE(control<QLabel>(window, "outcomeVerdict")->text(), verdict);
+    QVERIFY(!control<QLabel>(window, "outcomeIcon")->pixmap().isNull());
+    QCOMPARE(control<QLabel>(window, "stat")->text(), verdict);
+    QCOMPARE(control<QLabel>(window, "stat")->toolTip(), verdict);
+    QCOMPARE(QApplication::focusWidget(), control<QPushButton>(window, "btnDownload"));
+}
+
 void TestUpdateButton::theProgressBarCoversTheWholeSession()
 {
     EmulatorFixture panel({"--lotto-draw", "032/14/03", "--supe-draw", "032/14/03"}, true);

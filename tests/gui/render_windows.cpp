@@ -5,6 +5,7 @@
 // (the optional second argument goes at the end of each file's name).
 #include "debug/debug_window_access.h"
 #include "debug/frm_vars.h"
+#include "session/session_result.h"
 #include "shell/frm_help.h"
 #include "shell/main_window.h"
 #include "shell/quib_app.h"
@@ -95,6 +96,35 @@ int main(int argc, char *argv[])
         ok = save(main, folder, QStringLiteral("main-window-banner")) && ok;
     }
     ok = savePortChooser(main, folder) && ok;
+
+    // An update that ended short: the late numbers refused by the service.
+    if (auto *chooser = main.findChild<QComboBox *>(QStringLiteral("cmbCOM")))
+        chooser->setVisible(false);
+    SessionResult result;
+    result.panelFound = result.dataValid = result.updatersOk = true;
+    result.dataSets = {{.key = QStringLiteral("Estr"),
+                        .name = QStringLiteral("Lotto"),
+                        .draw = {},
+                        .complete = false,
+                        .reason = QStringLiteral("scartato per errore 500 su ritardatari")},
+                       {.key = QStringLiteral("Rita"),
+                        .name = QStringLiteral("ritardatari"),
+                        .draw = {},
+                        .complete = false,
+                        .reason = QStringLiteral("errore 500")},
+                       {.key = QStringLiteral("Supe"),
+                        .name = QStringLiteral("Superenalotto"),
+                        .draw = {},
+                        .complete = true,
+                        .reason = {}}};
+    main.progressLog().replace(QStringLiteral("Controllo collegamento del pannello...\r\nPrelievo dati in "
+                                              "corso...\r\nDati prelevati...\r\ninvio al pannello in "
+                                              "corso...\r\nFine aggiornamento pannello.\r\n") +
+                               result.verdict() + QStringLiteral("\r\n"));
+    main.setMessageCaption(QStringLiteral("Estrazione del 16/03/2024: dati aggiornati. Buona fortuna!"));
+    main.statusPanel().holdMessage(result.verdict());
+    main.showSessionEnd(result);
+    ok = save(main, folder, QStringLiteral("main-window-incomplete")) && ok;
 
     frmVars &vars = quib.debugWindow().instance();
     ok = save(vars, folder, QStringLiteral("debug-window")) && ok;

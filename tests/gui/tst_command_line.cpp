@@ -4,6 +4,8 @@
 #include "shell/console_io.h"
 
 #include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -208,6 +210,75 @@ private slots:
             QCOMPARE(out.contains(QLatin1String("--platform <")),
                      arguments.contains(QLatin1String("--help-all")));
         }
+    }
+
+    // A platform plugin that cannot start (a Wayland display that is not there, a plugin name
+    // that is none, a frame buffer that is missing): one line, exit status 1, no abort.
+    void aDisplayThatCannotBeUsedIsOneLine_data()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Linux platform plugins");
+#endif
+        QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM; empty: unset
+        QTest::addColumn<QString>("told");
+        QTest::newRow("a Wayland display that is not there")
+            << QString() << "no Qt platform plugin could start: wayland, xcb";
+        QTest::newRow("Wayland asked for") << "wayland"
+                                           << "no Qt platform plugin could start: wayland";
+        QTest::newRow("a plugin that does not exist") << "nosuch"
+                                                      << "no Qt platform plugin could start: nosuch";
+        QTest::newRow("a frame buffer that is not there") << "linuxfb:fb=/dev/nosuchfb"
+                                                          << "the Qt platform plugin linuxfb found no screen";
+    }
+    void aDisplayThatCannotBeUsedIsOneLine()
+    {
+        QFETCH(QString, platform);
+        QFETCH(QString, told);
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        QProcess quib;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        if (!platform.isEmpty())
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), runtime.filePath(QStringLiteral("no-such-display")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        quib.setProcessEnvironment(env);
+        quib.start(QStringLiteral(QUIB_PATH), QStringList());
+        QVERIFY2(quib.waitForFinished(30000), qPrintable(quib.errorString()));
+        const QString err = QString::fromUtf8(quib.readAllStandardError());
+        QCOMPARE(quib.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(quib.exitCode() == 1, qPrintable(QString::number(quib.exitCode()) + QLatin1Char(' ') + err));
+        QCOMPARE(err,
+                 QStringLiteral("quib: no display to show the window on (%1); 'quib --update' updates the "
+                                "panel without one.\n")
+                     .arg(told));
+    }
+
+    // --list-ports says /dev/null is no serial port, as the chooser does.
+    void listPortsTellsANonTerminal()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Linux devices");
+#endif
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString ini = dir.filePath(QStringLiteral("quib.ini"));
+        {
+            QSettings settings(ini, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("Ports/COM1"), QStringLiteral("/dev/null"));
+        }
+        QProcess quib;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUIB_SETTINGS_FILE"), ini);
+        quib.setProcessEnvironment(env);
+        quib.start(QStringLiteral(QUIB_PATH), {QStringLiteral("--list-ports")});
+        QVERIFY(quib.waitForFinished(30000));
+        QCOMPARE(quib.exitCode(), 0);
+        const QString first =
+            QString::fromUtf8(quib.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
+        QCOMPARE(first, QStringLiteral("COM1   /dev/null  presente, non è una porta seriale"));
     }
 };
 

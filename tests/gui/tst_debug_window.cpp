@@ -11,6 +11,7 @@
 #include "widgets/plain_text_box.h"
 #include "widgets/window_position.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -371,6 +372,73 @@ private slots:
         const QString longReply(100000, QLatin1Char('7'));
         m_access->setText(DebugBox::txtMsg, longReply);
         QCOMPARE(m_access->text(DebugBox::txtMsg), longReply);
+    }
+
+    // Tab leaves every text box, the traffic log included, and no tab character goes in.
+    void tabLeavesTheTextBoxes()
+    {
+        window().show();
+        window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window()));
+        for (const char *name : {"rtfCOM", "rtfDbg", "rtfEstr"}) {
+            auto *box = child<PlainTextBox>(name);
+            box->setReadOnly(false);
+            box->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), box);
+            const QString before = box->text();
+            QTest::keyClick(box, Qt::Key_Tab);
+            QVERIFY2(QApplication::focusWidget() != box, name);
+            QCOMPARE(box->text(), before);
+        }
+    }
+
+    // What a screen reader says of the window and its fields.
+    void accessibleNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("accessibleName");
+        for (const QString &field : replyFields)
+            QTest::newRow(qPrintable(field)) << field << QStringLiteral("risposta a ") + field.mid(3);
+        QTest::newRow("the Lotto data") << "rtfEstr"
+                                        << "dati Lotto";
+        QTest::newRow("the late numbers") << "rtfRita"
+                                          << "dati ritardatari";
+        QTest::newRow("the Superenalotto data") << "rtfSupe"
+                                                << "dati Superenalotto";
+        QTest::newRow("the message") << "txtMsg"
+                                     << "messaggio";
+        QTest::newRow("the debug log") << "rtfDbg"
+                                       << "registro di debug";
+        QTest::newRow("the traffic log") << "rtfCOM"
+                                         << "traffico sulla porta seriale";
+    }
+    void accessibleNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, accessibleName);
+        QObject *control = window().findChild<QObject *>(name);
+        QVERIFY(control);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(iface);
+        QCOMPARE(iface->text(QAccessible::Name), accessibleName);
+    }
+    void theWindowIsAFrame()
+    {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&window());
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::Window);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("debug window"));
+    }
+
+    // On an 800 x 600 screen the window with a window manager's title bar and borders (up to
+    // 40 and 8 px) fits: its layout can shrink that far.
+    void itFitsAnSvgaScreenWithItsFrame()
+    {
+        if (runningUnderWine())
+            QSKIP("Wine's wider fonts make the layout need more than 800 px; Linux is asked for");
+        const QSize least = window().minimumSizeHint().expandedTo(window().minimumSize());
+        QVERIFY2(least.width() + 2 * 8 <= 800 && least.height() + 40 + 8 <= 600,
+                 qPrintable(QStringLiteral("%1 x %2").arg(least.width()).arg(least.height())));
     }
 
     void unconvertibleStoredPositionFallsBack()

@@ -98,6 +98,28 @@ private slots:
                  QStringLiteral("Chiudi"));
     }
 
+    // Ctrl+End and Ctrl+Home take the guide to its end and back, read-only as it is.
+    void ctrlHomeAndEndInTheGuide()
+    {
+        frmHelp help;
+        help.setAttribute(Qt::WA_DeleteOnClose, false);
+        help.show();
+        help.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&help));
+        QTextEdit *guide = help.rtfHelp;
+        guide->setFocus();
+        QScrollBar *bar = guide->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), 0);
+        QTest::keyClick(guide, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(guide->textCursor().atEnd());
+        QTest::keyClick(guide, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(bar->value(), 0);
+        QVERIFY(guide->textCursor().atStart());
+        QVERIFY(guide->isReadOnly());
+    }
+
     // Scrolled to its end, the guide's last line stands clear of the procedure box, and the
     // procedure's lines are whole (not wrapped) and its last one can be scrolled into view.
     void lastLinesCanBeReached()

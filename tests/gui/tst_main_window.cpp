@@ -4,6 +4,7 @@
 #include "core/settings_store.h"
 #include "debug/debug_window_access.h"
 #include "debug/frm_vars.h"
+#include "session/session_result.h"
 #include "shell/frm_help.h"
 #include "shell/main_window.h"
 #include "shell/quib_app.h"
@@ -28,9 +29,11 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTest>
 #include <QToolTip>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -43,6 +46,24 @@
 #endif
 
 namespace {
+DataSetReport dataSet(const char *key, const char *name, const QString &reason)
+{
+    return {.key = QLatin1String(key),
+            .name = QLatin1String(name),
+            .draw = {},
+            .complete = reason.isEmpty(),
+            .reason = reason};
+}
+
+SessionResult sessionResult(bool panelFound, const QList<DataSetReport> &sets)
+{
+    SessionResult result;
+    result.panelFound = panelFound;
+    result.dataValid = result.dataSetsArrived = result.updatersOk = panelFound;
+    result.dataSets = sets;
+    return result;
+}
+
 const QString invitation = QStringLiteral("Premere il pulsante 'Aggiorna pannello' per prelevare i dati da "
                                           "internet e trasmetterli al pannello.\r\n");
 
@@ -75,6 +96,7 @@ public:
     }
 };
 } // namespace
+Q_DECLARE_METATYPE(SessionResult)
 
 class TestMainWindow : public QObject
 {
@@ -637,6 +659,234 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), btnDownload);
         QTest::qWait(20);
         QVERIFY(w.isVisible());
+    }
+
+    // The keyboard starts on "Aggiorna pannello": Enter and Space there start an update, and
+    // after it (also one started with Alt+A) the focus is back there, never on "Esci".
+    void theKeyboardStartsOnTheUpdateButton_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+        QTest::newRow("Alt+A") << int(Qt::Key_A) << int(Qt::AltModifier);
+    }
+    void theKeyboardStartsOnTheUpdateButton()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        MainWindow &w = start();
+        auto *btnDownload = child<QPushButton>("btnDownload");
+        QCOMPARE(QApplication::focusWidget(), btnDownload);
+        int runs = 0;
+        w.setUpdateRunner([&] { ++runs; });
+        for (int round = 1; round <= 3; ++round) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            QTRY_COMPARE(runs, round); // a shortcut clicks as the button's animation ends
+            QCOMPARE(QApplication::focusWidget(), btnDownload);
+        }
+        QVERIFY(w.isVisible());
+    }
+
+    // An update that ended short says so where the eye goes first, with the warning icon and in
+    // plain words, the whole verdict readable; the service's message does not stand there as if
+    // all went well. A complete update shows the message as before.
+    void theEndOfASessionInTheMessageArea_data()
+    {
+        QTest::addColumn<SessionResult>("result");
+        QTest::addColumn<QString>("sentence"); // empty: the service's message as always
+        const DataSetReport supe = dataSet("Supe", "Superenalotto", QString());
+        QTest::newRow("late numbers refused by the service, the draw kept back with them")
+            << sessionResult(
+                   true, {dataSet("Estr", "Lotto", QStringLiteral("scartato per errore 500 su ritardatari")),
+                          dataSet("Rita", "ritardatari", QStringLiteral("errore 500")), supe})
+            << QStringLiteral("Il pannello non è stato aggiornato del tutto: mancano l'estrazione del Lotto "
+                              "(senza i ritardatari non si può inviare) e i ritardatari (il servizio dati ha "
+                              "risposto con un errore).");
+        QTest::newRow("a row refused by the panel")
+            << sessionResult(
+                   true, {dataSet("Estr", "Lotto", QString()),
+                          dataSet("Rita", "ritardatari", QStringLiteral("riga 5 rifiutata dal pannello"))})
+            << QStringLiteral(
+                   "Il pannello non è stato aggiornato del tutto: mancano i ritardatari (il pannello "
+                   "ha rifiutato i dati).");
+        QTest::newRow("a reason no row knows is given as it is")
+            << sessionResult(true, {dataSet("Estr", "Lotto", QString()),
+                                    dataSet("Supe", "Superenalotto",
+                                            QStringLiteral("il servizio ha cambiato formato"))})
+            << QStringLiteral("Il pannello non è stato aggiornato del tutto: manca il concorso del "
+                              "Superenalotto (il servizio ha cambiato formato).");
+        QTest::newRow("nothing written")
+            << sessionResult(
+                   true, {dataSet("Supe", "Superenalotto", QStringLiteral("dati incompleti: manca premio2"))})
+            << QStringLiteral(
+                   "Il pannello non è stato aggiornato: manca il concorso del Superenalotto (i dati "
+                   "ricevuti sono incompleti).");
+        QTest::newRow("no panel") << sessionResult(false, {})
+                                  << QStringLiteral("Il pannello non è stato aggiornato: non ha risposto su "
+                                                    "nessuna porta. Controllare che sia acceso e collegato.");
+        QTest::newRow("all written") << sessionResult(true, {dataSet("Estr", "Lotto", QString()), supe})
+                                     << QString();
+    }
+    void theEndOfASessionInTheMessageArea()
+    {
+        QFETCH(SessionResult, result);
+        QFETCH(QString, sentence);
+        MainWindow &w = start();
+        const QString message = QStringLiteral("Estrazione del 16/03/2024: dati aggiornati. Buona fortuna!");
+        w.setUpdateRunner([&] {
+            if (result.panelFound)
+                w.setMessageCaption(message);
+            if (!result.verdict().isEmpty())
+                w.statusPanel().holdMessage(result.verdict());
+            w.showSessionEnd(result);
+        });
+        QTest::mouseClick(child<QPushButton>("btnDownload"), Qt::LeftButton);
+        auto *lblMsg = child<QLabel>("lblMsg");
+        auto *area = w.findChild<QWidget *>(QStringLiteral("outcomeArea"));
+        if (sentence.isEmpty()) {
+            QVERIFY(!area || !area->isVisible());
+            QVERIFY(lblMsg->isVisible());
+            QCOMPARE(lblMsg->text(), message);
+            QVERIFY(lblMsg->font().bold());
+            return;
+        }
+        QVERIFY(area && area->isVisible());
+        QVERIFY(!lblMsg->isVisible());
+        QCOMPARE(child<QLabel>("outcomeText")->text(), sentence);
+        QVERIFY(child<QLabel>("outcomeText")->wordWrap());
+        auto *verdict = child<QLabel>("outcomeVerdict");
+        QCOMPARE(verdict->text(), result.verdict());
+        QCOMPARE(verdict->isVisible(), !result.verdict().isEmpty());
+        QVERIFY(verdict->wordWrap());
+        // Wrapped, not cut: the label is as tall as its text needs at its width.
+        if (verdict->isVisible())
+            QVERIFY(verdict->height() >= verdict->heightForWidth(verdict->width()));
+        const QImage icon = child<QLabel>("outcomeIcon")->pixmap().toImage();
+        const QImage warning = w.style()
+                                   ->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, &w)
+                                   .pixmap(icon.size() / icon.devicePixelRatio(), icon.devicePixelRatio())
+                                   .toImage();
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon, warning);
+        // The status bar's copy is cut to its width; its tooltip has all of it.
+        if (!result.verdict().isEmpty())
+            QCOMPARE(child<QLabel>("stat")->toolTip(), result.verdict());
+        // The next session starts from a clean message area.
+        w.setUpdateRunner([&] { w.showSessionEnd(sessionResult(true, {})); });
+        QTest::mouseClick(child<QPushButton>("btnDownload"), Qt::LeftButton);
+        QVERIFY(!area->isVisible());
+        QVERIFY(lblMsg->isVisible());
+    }
+
+    // What a screen reader reads as the session moves on and ends: the progress bar's name at
+    // each step, the status panel's and the message area's at the end (tst_announcements hears
+    // the events that tell it).
+    void theSessionIsAnnounced()
+    {
+        MainWindow &w = start();
+        const auto nameOf = [&](const char *control) {
+            QObject *found = w.findChild<QObject *>(QLatin1String(control));
+            QAccessibleInterface *iface = found ? QAccessible::queryAccessibleInterface(found) : nullptr;
+            return iface ? iface->text(QAccessible::Name) : QString();
+        };
+        QStringList stepNames;
+        const SessionResult shortEnd =
+            sessionResult(true, {dataSet("Estr", "Lotto", QString()),
+                                 dataSet("Rita", "ritardatari", QStringLiteral("errore 500"))});
+        w.setUpdateRunner([&] {
+            w.progressLog().replace(QStringLiteral("Controllo collegamento del pannello.."));
+            w.statusPanel().beginProgress(4);
+            w.progressLog().append(QStringLiteral(".\r\nPrelievo dati in corso...\r\n"));
+            w.statusPanel().stepDone();
+            stepNames << nameOf("scanProgress");
+            w.progressLog().append(QStringLiteral("invio al pannello in corso...\r\n"));
+            w.statusPanel().stepDone();
+            stepNames << nameOf("scanProgress");
+            w.statusPanel().endProgress();
+            w.showSessionEnd(shortEnd);
+        });
+        QTest::mouseClick(child<QPushButton>("btnDownload"), Qt::LeftButton);
+        const QString sentence = QStringLiteral("Il pannello non è stato aggiornato del tutto: mancano i "
+                                                "ritardatari (il servizio dati ha risposto "
+                                                "con un errore).");
+        const QString shortEndName = nameOf("stat");
+        const QString alertName = nameOf("outcomeArea");
+        const SessionResult written = sessionResult(true, {dataSet("Estr", "Lotto", QString())});
+        w.setUpdateRunner([&] { w.showSessionEnd(written); });
+        QTest::mouseClick(child<QPushButton>("btnDownload"), Qt::LeftButton);
+        const QString writtenName = nameOf("stat");
+
+        QCOMPARE(stepNames,
+                 (QStringList{QStringLiteral("Avanzamento: passo 2 di 4, Prelievo dati in corso..."),
+                              QStringLiteral("Avanzamento: passo 3 di 4, invio al pannello in corso...")}));
+        QCOMPARE(shortEndName, QStringLiteral("Stato: ") + sentence);
+        QCOMPARE(alertName, sentence);
+        QCOMPARE(writtenName, QStringLiteral("Stato: Pannello aggiornato."));
+    }
+
+    // The chooser is named for what it is; its entry is its value.
+    void thePortChooserIsNamed()
+    {
+        start();
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(child<QComboBox>("cmbCOM"));
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::ComboBox);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Porta del pannello"));
+        QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("5"));
+        QVERIFY(iface->actionInterface());
+        QVERIFY(
+            iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    }
+
+    // While a session runs the pointer is busy over the log too, not an I-beam.
+    void theBusyPointerCoversTheLog()
+    {
+        MainWindow &w = start();
+        QWidget *logArea = child<PlainTextBox>("txtStat")->viewport();
+        Qt::CursorShape during = Qt::ArrowCursor;
+        w.setUpdateRunner([&] {
+            w.statusPanel().beginProgress(2);
+            during = logArea->cursor().shape();
+            w.statusPanel().endProgress();
+        });
+        QTest::mouseClick(child<QPushButton>("btnDownload"), Qt::LeftButton);
+        QCOMPARE(during, Qt::BusyCursor);
+        QCOMPARE(logArea->cursor().shape(), Qt::IBeamCursor);
+    }
+
+    // A long message shows two lines; its tooltip holds the whole of it.
+    void aLongMessageHasItAllInItsTooltip()
+    {
+        MainWindow &w = start();
+        QString text;
+        while (text.size() < 160)
+            text += QStringLiteral("Novità per tutti i clienti della ricevitoria! ");
+        text = text.left(160);
+        w.setMessageCaption(text);
+        QCOMPARE(child<QLabel>("lblMsg")->toolTip(), text);
+    }
+
+    // With a link the banner is reached by Tab, named so, and Enter opens the link.
+    void theBannerLinkFromTheKeyboard()
+    {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        MainWindow &w = start();
+        auto *banner = child<QLabel>("imgBanner");
+        QCOMPARE(banner->focusPolicy() & Qt::TabFocus, 0);
+        m_app->state().gstrBannerURL = QStringLiteral("https://example.com/promo");
+        w.bannerView().setLinkCursor(true);
+        QVERIFY(banner->focusPolicy() & Qt::TabFocus);
+        QVERIFY(QAccessible::queryAccessibleInterface(banner)
+                    ->text(QAccessible::Name)
+                    .contains(QLatin1String("collegamento")));
+        child<PlainTextBox>("txtStat")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), banner);
+        QTest::keyClick(banner, Qt::Key_Return);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(catcher.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.com/promo"))});
     }
 
     void helpWindowsOpenOneMoreEachAndCloseAlone()

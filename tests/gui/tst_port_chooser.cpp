@@ -70,7 +70,7 @@ private slots:
         TestSettings::clear();
         {
             SettingsStore settings;
-            const QStringList devices = {free.path(), absent, denied};
+            const QStringList devices = {free.path(), absent, denied, QStringLiteral("/dev/null")};
             for (int i = 0; i < devices.size(); ++i)
                 settings.raw().setValue(QStringLiteral("Ports/COM%1").arg(i + 1), devices.at(i));
             settings.setValue(SettingsKeys::COMport, QStringLiteral("1"));
@@ -103,6 +103,9 @@ private slots:
         QCOMPARE(entryText(cmbCOM, 2),
                  QStringLiteral("3") + dash + denied + QStringLiteral("  presente, accesso negato"));
         QVERIFY(!entryText(cmbCOM, 3).contains(QStringLiteral("trovato")));
+        // A device that is no terminal is no port, however open it stands.
+        QCOMPARE(entryText(cmbCOM, 3),
+                 QStringLiteral("4") + dash + QStringLiteral("/dev/null  presente, non è una porta seriale"));
         // The combo itself still shows the bare number.
         QCOMPARE(cmbCOM->currentText(), QStringLiteral("1"));
 

@@ -186,6 +186,27 @@ private slots:
                                     .arg(room.width())
                                     .arg(room.height())));
     }
+
+    // A window manager adds a title bar and borders (up to 40 and 8 px) that are not known
+    // when the window first takes its size: the debug window leaves room for them.
+    void theDebugWindowLeavesRoomForATitleBar()
+    {
+        if (runningUnderWine())
+            QSKIP("Wine's wider fonts make the layout need more than a small screen; Linux is asked for");
+        MainWindow &w = start();
+        Q_UNUSED(w)
+        frmVars &vars = m_app->debugWindow().instance();
+        vars.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&vars));
+        const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+        QTRY_VERIFY(room.contains(vars.frameGeometry()));
+        QVERIFY2(vars.height() + 40 + 8 <= room.height() && vars.width() + 2 * 8 <= room.width(),
+                 qPrintable(QStringLiteral("%1 x %2 on %3 x %4")
+                                .arg(vars.width())
+                                .arg(vars.height())
+                                .arg(room.width())
+                                .arg(room.height())));
+    }
 };
 
 QTEST_MAIN(TestWindowFit)

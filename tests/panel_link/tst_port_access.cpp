@@ -43,6 +43,8 @@ private slots:
     void aLockFileThatCannotBeMadeIsReportedWithItsReason();
     void theLinesForEachKindOfProblem_data();
     void theLinesForEachKindOfProblem();
+    void aDeviceIsATerminalWhenADriverListsIt_data();
+    void aDeviceIsATerminalWhenADriverListsIt();
 
 private:
     TestSettings m_settings;
@@ -231,6 +233,38 @@ void TestPortAccess::theLinesForEachKindOfProblem()
     QFETCH(QString, reason);
     QFETCH(QString, line);
     QCOMPARE(describeAccessProblem({QStringLiteral("/dev/ttyUSB0"), group, held, reason}), line);
+}
+
+// /proc/tty/drivers as this kernel writes it, with a USB adapter and a name holding a blank.
+void TestPortAccess::aDeviceIsATerminalWhenADriverListsIt_data()
+{
+    QTest::addColumn<uint>("major");
+    QTest::addColumn<uint>("minor");
+    QTest::addColumn<bool>("terminal");
+    QTest::newRow("/dev/null (1:3) is no terminal") << 1u << 3u << false;
+    QTest::newRow("ttyS0 (4:64) is one") << 4u << 64u << true;
+    QTest::newRow("a console (4:1) is one") << 4u << 1u << true;
+    QTest::newRow("ttyUSB0 (188:0) is one") << 188u << 0u << true;
+    QTest::newRow("a pseudo-terminal (136:7) is one") << 136u << 7u << true;
+    QTest::newRow("past the serial driver's minors (4:200) is none") << 4u << 200u << false;
+    QTest::newRow("a driver named with a blank (240:2) is one") << 240u << 2u << true;
+}
+
+void TestPortAccess::aDeviceIsATerminalWhenADriverListsIt()
+{
+    QFETCH(uint, major);
+    QFETCH(uint, minor);
+    QFETCH(bool, terminal);
+    const QByteArray drivers = "/dev/tty             /dev/tty        5       0 system:/dev/tty\n"
+                               "/dev/console         /dev/console    5       1 system:console\n"
+                               "/dev/ptmx            /dev/ptmx       5       2 system\n"
+                               "/dev/vc/0            /dev/vc/0       4       0 system:vtmaster\n"
+                               "usbserial            /dev/ttyUSB   188 0-511 serial\n"
+                               "serial_8250          /dev/ttyS       4      64-111 serial\n"
+                               "my driver            /dev/ttyMY    240 0-3 serial\n"
+                               "pty_slave            /dev/pts      136 0-1048575 pty:slave\n"
+                               "unknown              /dev/tty        4 1-63 console\n";
+    QCOMPARE(ttyDriversOwn(drivers, major, minor), terminal);
 }
 
 QTEST_GUILESS_MAIN(TestPortAccess)
