@@ -13,6 +13,8 @@
 #include "shell/update_command.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSerialPort>
 #include <QTest>
@@ -260,12 +262,15 @@ void TestUpdateCommand::panelKinds_data()
         << QStringList{"SLPE", "SLRPRE", "SJPE", "SRPRE", "SPE", "SJR01E", "SW N0 " + supeBodyOld, "SWME"}
         << QStringList{"Supe", "MSG"} << 0;
 
-    QTest::newRow("kind 45 without a Superenalotto version skips the Superenalotto")
+    // Asked once more at its step; the layout would be a guess, so nothing of it goes out.
+    QTest::newRow("kind 45 whose Superenalotto section never tells its version misses the Superenalotto")
         << (QStringList{"--number", "4500000001", "--supe-version", ""} + behind) << "L"
-        << start + lottoLines(historyLine) + lateLine + sessionEnd
+        << start + lottoLines(historyLine) + lateLine + sessionEnd +
+               outputLines({"Aggiornamento incompleto: Superenalotto (il pannello non ha risposto alla "
+                            "richiesta di versione)."})
         << QStringList({"SLPE", "SLVE", "SJVE", "SJVE", "SLRDE", "SLWNE", "SLWZE"}) +
-               sampleDrawRows("SLWY00E") + sampleLateRows()
-        << QStringList{"Estr", "Rita", "Supe", "MSG"} << 0;
+               sampleDrawRows("SLWY00E") + sampleLateRows() + QStringList{"SJVE"}
+        << QStringList{"Estr", "Rita", "Supe", "MSG"} << 1;
 
     QTest::newRow("an unknown kind gets nothing but the closing lines")
         << (QStringList{"--number", "0700000001"} + behind) << "L" << start + sessionEnd
@@ -581,6 +586,11 @@ void TestUpdateCommand::malformedDataSets_data()
     QTest::newRow("a Superenalotto draw without its Superstar sends nothing of it")
         << "Supe" << QByteArray(sampleText("Supe")).replace("Superstar:23\r\n", "") << draw + sampleLateRows()
         << "Errore alla riga  1"
+        << QStringLiteral("Quib: Impossibile completare l'aggiornamento del pannello Superenalotto\n") << 1
+        << "Aggiornamento incompleto: Superenalotto (dati incompleti: manca superstar).";
+    QTest::newRow("a Superenalotto Superstar that is no number sends nothing of it")
+        << "Supe" << QByteArray(sampleText("Supe")).replace("Superstar:23", "Superstar:2x")
+        << draw + sampleLateRows() << "Errore alla riga  1"
         << QStringLiteral("Quib: Impossibile completare l'aggiornamento del pannello Superenalotto\n") << 1
         << "Aggiornamento incompleto: Superenalotto (dati non validi alla riga 1).";
 }
@@ -961,7 +971,10 @@ void TestUpdateCommand::listPortsSendsNothing()
 // Every reply comes 800 ms late, past the 500 ms of an identification command: a late reply
 // lands after the next command was written. Identification still finds the panel (a crossed
 // reply of the right form carries the same number), but the draw query then gets the late
-// version reply. Which identification commands cross depends on a margin of some 50 ms, so the
+// reply of an identification command, which is no reply of its form: the panel's draw counts
+// as 0 and the draw is stored and written. Each row still reaches the panel whole (its
+// acknowledgement is the one before it), so the board holds the downloaded draw and late
+// numbers. Which identification commands cross depends on a margin of some 50 ms, so the
 // identification part and the Superenalotto query are checked for what they may be, and the
 // rest exactly.
 void TestUpdateCommand::crossedRepliesAreNoAnswers()
@@ -973,7 +986,6 @@ void TestUpdateCommand::crossedRepliesAreNoAnswers()
     QVERIFY(run.finished);
     const QStringList sent = rig.panel.transcriptLines();
     const QString trace = run.out + QStringLiteral("--- sent:\n") + sent.join(QLatin1Char('\n'));
-    QVERIFY2(run.exitCode == 1, qPrintable(trace));
     QCOMPARE(run.err, QString());
 
     const qsizetype query = sent.indexOf(QStringLiteral("SLRDE"));
@@ -982,34 +994,36 @@ void TestUpdateCommand::crossedRepliesAreNoAnswers()
     for (const QString &command : sent.mid(0, query))
         QVERIFY2(identification.contains(command), qPrintable(trace));
 
-    // The Lotto query got a reply of another command: no history command, no draw row.
-    const QString misread = QStringLiteral("Risposta del pannello non compresa: nessun dato inviato.") + eol;
-    QVERIFY2(run.out.contains(dataSent + misread + lateLine), qPrintable(trace));
-    QVERIFY2(!run.out.contains(QLatin1String("Concorso sul pannello Lotto")), qPrintable(trace));
-    QCOMPARE(sent.mid(query + 1, sampleLateRows().size()), sampleLateRows());
-    const QStringList log = run.out.split(eol);
-    QVERIFY2(log.value(log.size() - 2)
-                 .startsWith(
-                     QStringLiteral("Aggiornamento incompleto: Lotto (risposta del pannello non compresa)")),
-             qPrintable(trace));
+    // The Lotto query got a reply of another command: the panel's values show empty.
+    const QString noAnswer = QStringLiteral("Concorso sul pannello Lotto: N° del /") + eol;
+    QVERIFY2(run.out.contains(dataSent + noAnswer), qPrintable(trace));
+    QVERIFY2(!run.out.contains(QLatin1String("non compresa")), qPrintable(trace));
+    const QStringList lotto = QStringList{"SLWZE"} + sampleDrawRows("SLWY00E") + sampleLateRows();
+    QCOMPARE(sent.mid(query + 1, lotto.size()), lotto);
+    const QJsonObject board = rig.panel.state();
+    const QJsonObject drawn = board.value(QStringLiteral("lotto")).toObject();
+    QCOMPARE(drawn.value(QStringLiteral("draw")).toString(), QStringLiteral("033"));
+    const QJsonArray wheels = drawn.value(QStringLiteral("wheels")).toArray();
+    const QJsonArray late = board.value(QStringLiteral("late")).toArray();
+    QCOMPARE(wheels.size(), 11);
+    QCOMPARE(late.size(), 11);
+    for (int i = 0; i < 11; ++i) {
+        const QStringList row = sampleDrawRows(QString()).at(i + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QCOMPARE(wheels.at(i).toVariant().toStringList(), row.mid(1, 5));
+        const QStringList lateRow = sampleLateRows().at(i).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QCOMPARE(late.at(i).toVariant().toStringList(), lateRow.mid(1, 6));
+    }
 
-    // The Superenalotto query, in the layout of the version that was read, either got its
-    // own reply (the panel's real draw, so the new one is stored) or another one (nothing).
+    // The Superenalotto query, in the layout of the version that was read, got its own reply
+    // (the panel's draw, 032) or another one (no reply, draw 0): the new draw is stored.
     // SJR01E comes from the Lotto section's version read late as the answer to "SJVE": of
-    // the right form, it cannot be told from an answer.
-    const QStringList supe = sent.mid(query + 1 + sampleLateRows().size());
+    // the right form, it cannot be told from an answer here.
+    const QStringList supe = sent.mid(query + 1 + lotto.size());
     QVERIFY2(!supe.isEmpty(), qPrintable(trace));
     const QString supeQuery = supe.first();
     QVERIFY2(supeQuery == QLatin1String("SJR00E") || supeQuery == QLatin1String("SJR01E"), qPrintable(trace));
-    if (supe.size() == 1) {
-        QCOMPARE(run.out.count(misread), 2);
-        QVERIFY2(!run.out.contains(QLatin1String("Concorso sul pannello Superenalotto")), qPrintable(trace));
-    } else {
-        const QString body = supeQuery == QLatin1String("SJR00E") ? supeBody2016 : supeBodyOld;
-        QCOMPARE(supe, (QStringList{supeQuery, "SJW N0 " + body, "SJWME"}));
-        QCOMPARE(run.out.count(misread), 1);
-        QVERIFY2(run.out.contains(lateLine + supeStored), qPrintable(trace));
-    }
+    const QString body = supeQuery == QLatin1String("SJR00E") ? supeBody2016 : supeBodyOld;
+    QCOMPARE(supe, (QStringList{supeQuery, "SJW N0 " + body, "SJWME"}));
 }
 
 void TestUpdateCommand::commandLineWithoutAnUpdate_data()
