@@ -131,6 +131,62 @@ QByteArray sampleText(const QString &word)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Where the board an emulated panel's state shows differs from the sample data, written for
+// firmware from 2016; empty when it holds all of it. With lottoOnly the Superenalotto part is
+// not looked at.
+QString boardDifference(const QJsonObject &state, bool lottoOnly = false)
+{
+    const QJsonObject lotto = state.value(QStringLiteral("lotto")).toObject();
+    const auto list = [](const QJsonValue &value) { return value.toVariant().toStringList(); };
+    const auto fields = [](const QString &row) { return row.split(QLatin1Char(' '), Qt::SkipEmptyParts); };
+    QStringList drawn{lotto.value(QStringLiteral("draw")).toString(), lotto.value(QStringLiteral("day")).toString(),
+                      lotto.value(QStringLiteral("month")).toString()};
+    if (drawn != QStringList{"033", "16", "03"})
+        return QStringLiteral("Lotto draw ") + drawn.join(QLatin1Char('/'));
+    for (int i = 0; i < 11; ++i) {
+        if (list(lotto.value(QStringLiteral("wheels")).toArray().at(i)) != fields(sampleDrawRows({}).at(i + 1)).mid(1, 5))
+            return QStringLiteral("Lotto wheel %1").arg(i + 1);
+        if (list(state.value(QStringLiteral("late")).toArray().at(i)) != fields(sampleLateRows().at(i)).mid(1, 6))
+            return QStringLiteral("late numbers of wheel %1").arg(i + 1);
+    }
+    if (lottoOnly)
+        return QString();
+    const QJsonObject supe = state.value(QStringLiteral("supe")).toObject();
+    if (EmulatorFixture::escaped(supe.value(QStringLiteral("body")).toString()) != supeBody2016)
+        return QStringLiteral("Superenalotto body ") + supe.value(QStringLiteral("body")).toString();
+    return QString();
+}
+
+// The transfers as the window would make them, and the log's end, of a panel under "L" on
+// COM3 of the given state, without the draws one behind that PanelOnCom3 puts on it.
+struct PanelAsItIs
+{
+    explicit PanelAsItIs(const QStringList &panelArgs, const QStringList &serviceArgs = {})
+        : panel(panelArgs), service(serviceArgs)
+    {
+        quib.settings = {
+            {"Settings/COMport", "3"}, {"Settings/AddrPanel", "L"}, {"Settings/ServiceBase", service.base()}};
+        quib.ports[3] = panel.slavePath();
+    }
+    bool isReady() const { return panel.isReady() && service.isReady(); }
+    QString errorText() const { return panel.errorText() + service.errorText(); }
+
+    EmulatorFixture panel;
+    DataServiceFixture service;
+    UpdateCommand quib;
+};
+
+UpdateRun statusOf(UpdateCommand &quib)
+{
+    const QStringList arguments = quib.arguments;
+    quib.arguments = {QStringLiteral("--status")};
+    quib.writeSettings = false;
+    const UpdateRun shown = quib.run(30000);
+    quib.arguments = arguments;
+    quib.writeSettings = true;
+    return shown;
+}
+
 } // namespace
 
 class TestUpdateCommand : public QObject
@@ -155,6 +211,12 @@ private slots:
     void malformedDataSets();
     void aDataSetThatFailedIsAFailure();
     void aHalvedSuperenalottoReplyIsNotWritten();
+    void aPanelNeverWrittenIsWrittenInFull_data();
+    void aPanelNeverWrittenIsWrittenInFull();
+    void anIncompleteSuperenalottoIsNotWritten_data();
+    void anIncompleteSuperenalottoIsNotWritten();
+    void aSilentSuperenalottoSectionIsNamed_data();
+    void aSilentSuperenalottoSectionIsNamed();
     void theVerdictNamesEachMissingDataSet_data();
     void theVerdictNamesEachMissingDataSet();
     void aSignalLetsTheDataSetInFlightFinish_data();
@@ -666,6 +728,170 @@ void TestUpdateCommand::aHalvedSuperenalottoReplyIsNotWritten()
     QCOMPARE(run.exitCode, 1);
 }
 
+void TestUpdateCommand::aPanelNeverWrittenIsWrittenInFull_data()
+{
+    QTest::addColumn<QStringList>("panelArgs");
+    QTest::addColumn<QString>("shown"); // the panel's draws as the log names them
+
+    QTest::newRow("never written: the draw queries answer zeros") << QStringList{"--never-written"}
+                                                                   << QStringLiteral("N°000 del 00/00");
+    QTest::newRow("short replies to the draw queries") << QStringList{"--short-draw-reply"}
+                                                       << QStringLiteral("N° del /");
+    QTest::newRow("never written, with short replies")
+        << QStringList{"--never-written", "--short-draw-reply"} << QStringLiteral("N° del /");
+}
+
+// A panel with nothing stored, or one whose draw queries get a short reply: its draws count
+// as 0, so a single run stores and writes everything, and says so.
+void TestUpdateCommand::aPanelNeverWrittenIsWrittenInFull()
+{
+    QFETCH(QStringList, panelArgs);
+    QFETCH(QString, shown);
+    PanelAsItIs rig(panelArgs);
+    QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
+
+    const UpdateRun run = rig.quib.run();
+    QVERIFY(run.finished);
+    const QString lotto =
+        outputLines({QStringLiteral("Concorso sul pannello Lotto: ") + shown,
+                     QStringLiteral("Dati prelevati del concorso N°033 del 16/03")}) +
+        historyLine + QStringLiteral("invio estrazione attuale in corso .............") + eol;
+    const QString supe = outputLines({QStringLiteral("Concorso sul pannello Superenalotto: ") + shown,
+                                      QStringLiteral("Dati prelevati del concorso N°33 del 16/03"),
+                                      QStringLiteral("Aggiornamento Superenalotto con memorizzazione..."), ".."});
+    QCOMPARE(run.out, sessionStart + dataSent + lotto + lateLine + supe + sessionEnd);
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(rig.panel.transcriptLines(), QStringList({"SLPE", "SLVE", "SJVE", "SLRDE", "SLWZE"}) +
+                                              sampleDrawRows("SLWY00E") + sampleLateRows() +
+                                              QStringList({"SJR00E", "SJW N0 " + supeBody2016, "SJWME"}));
+    QCOMPARE(boardDifference(rig.panel.state()), QString());
+    const UpdateRun shownStatus = statusOf(rig.quib);
+    QCOMPARE(shownStatus.exitCode, 0);
+    QVERIFY2(shownStatus.out.contains(QLatin1String("Esito: scritto\n")), qPrintable(shownStatus.out));
+}
+
+void TestUpdateCommand::anIncompleteSuperenalottoIsNotWritten_data()
+{
+    QTest::addColumn<QStringList>("serviceArgs");
+    QTest::addColumn<QByteArray>("text"); // what the service holds as Supe.txt
+    QTest::addColumn<QString>("verdict");
+    QTest::addColumn<QString>("err");
+
+    const QByteArray whole = sampleText("Supe");
+    QVERIFY(whole.endsWith("premio2:5,41\r\n"));
+    const QString box = QStringLiteral("Quib: Impossibile completare l'aggiornamento del pannello Superenalotto\n");
+    QTest::newRow("a body without a length, cut by the close after the numbers")
+        << QStringList{"--no-length"} << whole.left(whole.indexOf("Superstar"))
+        << "Superenalotto (dati incompleti: manca superstar)" << box;
+    QTest::newRow("a text that ends after the Superstar")
+        << QStringList() << whole.left(whole.indexOf("premio6")) << "Superenalotto (dati incompleti: manca premio6)"
+        << box;
+    QTest::newRow("a text without its premio2 line")
+        << QStringList() << whole.left(whole.indexOf("premio2")) << "Superenalotto (dati incompleti: manca premio2)"
+        << box;
+    const QString partial = QStringLiteral("Lotto (scartato per errore 206 su Superenalotto), ritardatari "
+                                           "(scartato per errore 206 su Superenalotto), Superenalotto (errore 206)");
+    const QString partialErr = QStringLiteral("Quib: errore (206 : Partial Content)\n");
+    QTest::newRow("206 Partial Content, however whole it looks")
+        << QStringList{"--partial", QString::number(whole.size()), "--fault-word", "Supe"} << whole << partial
+        << partialErr;
+    QTest::newRow("206 Partial Content cut after the numbers")
+        << QStringList{"--partial", QString::number(whole.indexOf("Superstar")), "--fault-word", "Supe"} << whole
+        << partial << partialErr;
+}
+
+// A Superenalotto text that lacks a line its layout shows, or came as a part of a reply, goes
+// to the panel as nothing at all (no zero prizes), the run fails naming it, and the next
+// --if-needed writes it once the service sends the whole text.
+void TestUpdateCommand::anIncompleteSuperenalottoIsNotWritten()
+{
+    QFETCH(QStringList, serviceArgs);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, verdict);
+    QFETCH(QString, err);
+
+    DataFolder data(QStringLiteral("Supe"), text);
+    QVERIFY(data.isValid());
+    PanelOnCom3 rig({}, serviceArgs + QStringList{"--data", data.path()});
+    QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
+    UpdateCommand &quib = rig.quib;
+    quib.arguments = {QStringLiteral("--update"), QStringLiteral("--if-needed")};
+
+    const UpdateRun run = quib.run();
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, err);
+    const QStringList log = run.out.split(eol);
+    QCOMPARE(log.value(log.size() - 2), QStringLiteral("Aggiornamento incompleto: ") + verdict + QLatin1Char('.'));
+    const QString sent = rig.panel.transcriptLines().join(QLatin1Char('|'));
+    QVERIFY2(!sent.contains(QLatin1String("SJR")) && !sent.contains(QLatin1String("SJW")), qPrintable(sent));
+    const UpdateRun shown = statusOf(quib);
+    QCOMPARE(shown.exitCode, 1);
+    QVERIFY2(shown.out.contains(QStringLiteral("Non scritti: ") + verdict + QLatin1Char('\n')), qPrintable(shown.out));
+
+    // The service mends its text.
+    DataServiceFixture mended({"--data", DataServiceFixture::sampleDir()});
+    QVERIFY(mended.isReady());
+    quib.settings["Settings/ServiceBase"] = mended.base();
+    const qsizetype before = rig.panel.transcriptLines().size();
+    const UpdateRun next = quib.run();
+    QCOMPARE(next.exitCode, 0);
+    QVERIFY2(!next.out.contains(QLatin1String("Aggiornamento incompleto")), qPrintable(next.out));
+    const QStringList again = rig.panel.transcriptLines().mid(before);
+    QCOMPARE(again.mid(again.size() - 3), (QStringList{"SJR00E", "SJW N0 " + supeBody2016, "SJWME"}));
+    QCOMPARE(boardDifference(rig.panel.state()), QString());
+    QCOMPARE(statusOf(quib).exitCode, 0);
+}
+
+void TestUpdateCommand::aSilentSuperenalottoSectionIsNamed_data()
+{
+    QTest::addColumn<QStringList>("panelArgs");
+    QTest::addColumn<bool>("answersAtLast"); // to the third "SJVE", at the Superenalotto step
+
+    QTest::newRow("the section never answers SJVE") << QStringList{"--supe-version", ""} << false;
+    QTest::newRow("the section answers only the third SJVE") << QStringList{"--error-on", "3,4"} << true;
+}
+
+// A kind 05 panel whose Superenalotto section gives no version in discovery is asked once
+// more at the Superenalotto step; without an answer nothing of it is sent (its layout would be
+// a guess), and the run fails naming it, in the record too.
+void TestUpdateCommand::aSilentSuperenalottoSectionIsNamed()
+{
+    QFETCH(QStringList, panelArgs);
+    QFETCH(bool, answersAtLast);
+    PanelOnCom3 rig(panelArgs);
+    QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
+
+    const UpdateRun run = rig.quib.run();
+    QVERIFY(run.finished);
+    const QStringList lotto =
+        QStringList({"SLPE", "SLVE", "SJVE", "SJVE", "SLRDE", "SLWZE"}) + sampleDrawRows("SLWY00E") + sampleLateRows();
+    const UpdateRun shown = statusOf(rig.quib);
+    if (answersAtLast) {
+        QCOMPARE(run.out, sessionStart + dataSent + lottoLines(historyLine) + lateLine + supeStored + sessionEnd);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(rig.panel.transcriptLines(),
+                 lotto + QStringList({"SJVE", "SJR00E", "SJW N0 " + supeBody2016, "SJWME"}));
+        QCOMPARE(boardDifference(rig.panel.state()), QString());
+        QCOMPARE(shown.exitCode, 0);
+        return;
+    }
+    QCOMPARE(run.out, sessionStart + dataSent + lottoLines(historyLine) + lateLine + sessionEnd +
+                          outputLines({"Aggiornamento incompleto: Superenalotto (il pannello non ha risposto "
+                                       "alla richiesta di versione)."}));
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(rig.panel.transcriptLines(), lotto + QStringList{"SJVE"});
+    QCOMPARE(boardDifference(rig.panel.state(), true), QString());
+    QCOMPARE(shown.exitCode, 1);
+    QVERIFY2(shown.out.contains(QStringLiteral("Scritti: Lotto N°033 del 16/03, Ritardatari\n")),
+             qPrintable(shown.out));
+    QVERIFY2(shown.out.contains(QLatin1String(
+                 "Non scritti: Superenalotto (il pannello non ha risposto alla richiesta di versione)\n")),
+             qPrintable(shown.out));
+}
+
 void TestUpdateCommand::theVerdictNamesEachMissingDataSet_data()
 {
     QTest::addColumn<QStringList>("panelArgs");
@@ -1000,19 +1226,7 @@ void TestUpdateCommand::crossedRepliesAreNoAnswers()
     QVERIFY2(!run.out.contains(QLatin1String("non compresa")), qPrintable(trace));
     const QStringList lotto = QStringList{"SLWZE"} + sampleDrawRows("SLWY00E") + sampleLateRows();
     QCOMPARE(sent.mid(query + 1, lotto.size()), lotto);
-    const QJsonObject board = rig.panel.state();
-    const QJsonObject drawn = board.value(QStringLiteral("lotto")).toObject();
-    QCOMPARE(drawn.value(QStringLiteral("draw")).toString(), QStringLiteral("033"));
-    const QJsonArray wheels = drawn.value(QStringLiteral("wheels")).toArray();
-    const QJsonArray late = board.value(QStringLiteral("late")).toArray();
-    QCOMPARE(wheels.size(), 11);
-    QCOMPARE(late.size(), 11);
-    for (int i = 0; i < 11; ++i) {
-        const QStringList row = sampleDrawRows(QString()).at(i + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        QCOMPARE(wheels.at(i).toVariant().toStringList(), row.mid(1, 5));
-        const QStringList lateRow = sampleLateRows().at(i).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        QCOMPARE(late.at(i).toVariant().toStringList(), lateRow.mid(1, 6));
-    }
+    QCOMPARE(boardDifference(rig.panel.state(), true), QString());
 
     // The Superenalotto query, in the layout of the version that was read, got its own reply
     // (the panel's draw, 032) or another one (no reply, draw 0): the new draw is stored.

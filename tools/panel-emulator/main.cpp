@@ -110,7 +110,8 @@ void addOptions(QCommandLineParser &parser)
         "LF as \\n, other bytes outside 0x20..0x7E as \\xHH.",
         "FILE");
     add("silent", "Never answer anything (commands change nothing).");
-    add("error-on", "Answer \"ERROR\" to the N-th command received (1-based).", "N");
+    add("error-on", "Answer \"ERROR\" to the N-th command received (1-based); a comma list names several.",
+        "N[,N...]");
     add("delay", "Wait MS milliseconds before each reply.", "MS");
     add("split", "Send each reply in N pieces, MS milliseconds apart.", "N:MS");
     add("noise", "Put a few random junk bytes (no letters, no digits) before each reply.");
@@ -177,8 +178,15 @@ EmulatorOptions optionsFrom(const QCommandLineParser &parser)
     options.noise = parser.isSet(QStringLiteral("noise"));
     options.pace = parser.isSet(QStringLiteral("pace"));
     options.quiet = parser.isSet(QStringLiteral("quiet"));
-    if (parser.isSet(QStringLiteral("error-on")))
-        options.errorOn = intOption(parser, QStringLiteral("error-on"), 1);
+    if (parser.isSet(QStringLiteral("error-on"))) {
+        for (const QString &item : parser.value(QStringLiteral("error-on")).split(QLatin1Char(','))) {
+            bool ok = false;
+            const int n = item.toInt(&ok);
+            if (!ok || n < 1)
+                fail(QStringLiteral("--error-on needs command numbers of at least 1, for example 3 or 3,4"));
+            options.errorOn << n;
+        }
+    }
     if (parser.isSet(QStringLiteral("delay")))
         options.delayMs = intOption(parser, QStringLiteral("delay"), 0);
     if (parser.isSet(QStringLiteral("hangup-after")))
