@@ -97,8 +97,9 @@ void DataRequests::RequestDataSets(const QString &kindCode)
         if (!set)
             continue;
         // A data set is a whole reply: "206 Partial Content" is a part of one.
-        const FetchResult reply = m_fetch.get(requestUrl(word), WebFetch::TextLimit, true,
-                                              set->forPanel ? WebFetch::Accept::OkOnly : WebFetch::Accept::Success);
+        const FetchResult reply =
+            m_fetch.get(requestUrl(word), WebFetch::TextLimit, true,
+                        set->forPanel ? WebFetch::Accept::OkOnly : WebFetch::Accept::Success);
         if (!reply.ok) {
             // A failed transfer empties every data set, also those that came before it.
             // An HTTP status says enough; a network failure needs its words.

@@ -281,7 +281,8 @@ UpdateResult UpdateSession::updateSupe(UpdaterContext &ctx, PanelIdentity &panel
         panel = m_discovery.AskSupeVersion(panel);
         ctx.panel = panel;
         if (panel.supeVersion.isEmpty())
-            return {UpdateOutcome::Failed, QStringLiteral("il pannello non ha risposto alla richiesta di versione")};
+            return {UpdateOutcome::Failed,
+                    QStringLiteral("il pannello non ha risposto alla richiesta di versione")};
     }
     return UpdateSupe(ctx, m_requests.texts().supe, panel.kindCode(), same);
 }

@@ -234,7 +234,8 @@ FetchResult WebFetch::get(const QUrl &url, qint64 maxBytes, bool reportStates, A
             current = next;
             continue;
         }
-        const bool taken = accept == Accept::OkOnly ? hop.status == 200 : hop.status >= 200 && hop.status < 300;
+        const bool taken =
+            accept == Accept::OkOnly ? hop.status == 200 : hop.status >= 200 && hop.status < 300;
         if (hop.status != 0 && !taken) {
             fail(t, hop.status, hop.reason, true);
             break;

@@ -411,7 +411,8 @@ void TestContentReading::drawReply_data()
         << true << QStringLiteral("OK") << QStringList{"", "", ""};
     QTest::newRow("Lotto: a Superenalotto draw reply counts as no reply")
         << true << QStringLiteral("0321403OK") << QStringList{"", "", ""};
-    QTest::newRow("Lotto: a refusal counts as no reply") << true << QStringLiteral("ERROR") << QStringList{"", "", ""};
+    QTest::newRow("Lotto: a refusal counts as no reply")
+        << true << QStringLiteral("ERROR") << QStringList{"", "", ""};
     QTest::newRow("Lotto: a reply cut short counts as no reply")
         << true << QStringLiteral("P1231") << QStringList{"", "", ""};
     QTest::newRow("Lotto: the digits without OK count as no reply")

@@ -654,30 +654,23 @@ void TestContentUpdaters::supeDownloadedText_data()
 
     const QString whole = DebugDefaults::supeText() + "premio2:5,41\r\n";
     QTest::newRow("the whole text for 2016 is written") << "2016000001" << whole << "";
-    QTest::newRow("a prize of 0,00 is a value") << "2016000001"
-                                                << QString(whole).replace("premio4:444,33", "premio4:0,00")
-                                                << "";
+    QTest::newRow("a prize of 0,00 is a value")
+        << "2016000001" << QString(whole).replace("premio4:444,33", "premio4:0,00") << "";
     QTest::newRow("without premio2 for 2016") << "2016000001" << DebugDefaults::supeText() << "premio2";
-    QTest::newRow("without premio2 for 2006: not in its layout") << "200608023" << DebugDefaults::supeText()
-                                                                 << "";
+    QTest::newRow("without premio2 for 2006: not in its layout")
+        << "200608023" << DebugDefaults::supeText() << "";
     QTest::newRow("without Superstar before 2006-07-28: not in its layout")
         << "2006060403" << QString(DebugDefaults::supeText()).remove("Superstar:88\r\n") << "";
-    QTest::newRow("cut after the numbers") << "2016000001"
-                                           << DebugDefaults::supeText().section("Superstar", 0, 0)
-                                           << "superstar";
-    QTest::newRow("ending after the Superstar") << "2016000001"
-                                                << DebugDefaults::supeText().section("premio6", 0, 0)
-                                                << "premio6";
-    QTest::newRow("a prize line without a value") << "2016000001"
-                                                  << QString(whole).replace("premio3:33,22", "premio3: ")
-                                                  << "premio3";
-    QTest::newRow("the first missing line is named") << "2016000001"
-                                                     << QString(whole)
-                                                            .remove("Giorno:31\r\n")
-                                                            .remove("premio5:55.444,33\r\n")
-                                                     << "giorno";
-    QTest::newRow("a later line with a value mends an empty one")
-        << "2016000001" << "premio2:\r\n" + whole << "";
+    QTest::newRow("cut after the numbers")
+        << "2016000001" << DebugDefaults::supeText().section("Superstar", 0, 0) << "superstar";
+    QTest::newRow("ending after the Superstar")
+        << "2016000001" << DebugDefaults::supeText().section("premio6", 0, 0) << "premio6";
+    QTest::newRow("a prize line without a value")
+        << "2016000001" << QString(whole).replace("premio3:33,22", "premio3: ") << "premio3";
+    QTest::newRow("the first missing line is named")
+        << "2016000001" << QString(whole).remove("Giorno:31\r\n").remove("premio5:55.444,33\r\n") << "giorno";
+    QTest::newRow("a later line with a value mends an empty one") << "2016000001"
+                                                                  << "premio2:\r\n" + whole << "";
 }
 
 // A downloaded text goes to the panel only with every line its layout shows; otherwise

@@ -139,14 +139,17 @@ QString boardDifference(const QJsonObject &state, bool lottoOnly = false)
     const QJsonObject lotto = state.value(QStringLiteral("lotto")).toObject();
     const auto list = [](const QJsonValue &value) { return value.toVariant().toStringList(); };
     const auto fields = [](const QString &row) { return row.split(QLatin1Char(' '), Qt::SkipEmptyParts); };
-    QStringList drawn{lotto.value(QStringLiteral("draw")).toString(), lotto.value(QStringLiteral("day")).toString(),
+    QStringList drawn{lotto.value(QStringLiteral("draw")).toString(),
+                      lotto.value(QStringLiteral("day")).toString(),
                       lotto.value(QStringLiteral("month")).toString()};
     if (drawn != QStringList{"033", "16", "03"})
         return QStringLiteral("Lotto draw ") + drawn.join(QLatin1Char('/'));
     for (int i = 0; i < 11; ++i) {
-        if (list(lotto.value(QStringLiteral("wheels")).toArray().at(i)) != fields(sampleDrawRows({}).at(i + 1)).mid(1, 5))
+        if (list(lotto.value(QStringLiteral("wheels")).toArray().at(i)) !=
+            fields(sampleDrawRows({}).at(i + 1)).mid(1, 5))
             return QStringLiteral("Lotto wheel %1").arg(i + 1);
-        if (list(state.value(QStringLiteral("late")).toArray().at(i)) != fields(sampleLateRows().at(i)).mid(1, 6))
+        if (list(state.value(QStringLiteral("late")).toArray().at(i)) !=
+            fields(sampleLateRows().at(i)).mid(1, 6))
             return QStringLiteral("late numbers of wheel %1").arg(i + 1);
     }
     if (lottoOnly)
@@ -733,10 +736,10 @@ void TestUpdateCommand::aPanelNeverWrittenIsWrittenInFull_data()
     QTest::addColumn<QStringList>("panelArgs");
     QTest::addColumn<QString>("shown"); // the panel's draws as the log names them
 
-    QTest::newRow("never written: the draw queries answer zeros") << QStringList{"--never-written"}
-                                                                   << QStringLiteral("N°000 del 00/00");
-    QTest::newRow("short replies to the draw queries") << QStringList{"--short-draw-reply"}
-                                                       << QStringLiteral("N° del /");
+    QTest::newRow("never written: the draw queries answer zeros")
+        << QStringList{"--never-written"} << QStringLiteral("N°000 del 00/00");
+    QTest::newRow("short replies to the draw queries")
+        << QStringList{"--short-draw-reply"} << QStringLiteral("N° del /");
     QTest::newRow("never written, with short replies")
         << QStringList{"--never-written", "--short-draw-reply"} << QStringLiteral("N° del /");
 }
@@ -752,13 +755,14 @@ void TestUpdateCommand::aPanelNeverWrittenIsWrittenInFull()
 
     const UpdateRun run = rig.quib.run();
     QVERIFY(run.finished);
-    const QString lotto =
-        outputLines({QStringLiteral("Concorso sul pannello Lotto: ") + shown,
-                     QStringLiteral("Dati prelevati del concorso N°033 del 16/03")}) +
-        historyLine + QStringLiteral("invio estrazione attuale in corso .............") + eol;
-    const QString supe = outputLines({QStringLiteral("Concorso sul pannello Superenalotto: ") + shown,
-                                      QStringLiteral("Dati prelevati del concorso N°33 del 16/03"),
-                                      QStringLiteral("Aggiornamento Superenalotto con memorizzazione..."), ".."});
+    const QString lotto = outputLines({QStringLiteral("Concorso sul pannello Lotto: ") + shown,
+                                       QStringLiteral("Dati prelevati del concorso N°033 del 16/03")}) +
+                          historyLine + QStringLiteral("invio estrazione attuale in corso .............") +
+                          eol;
+    const QString supe =
+        outputLines({QStringLiteral("Concorso sul pannello Superenalotto: ") + shown,
+                     QStringLiteral("Dati prelevati del concorso N°33 del 16/03"),
+                     QStringLiteral("Aggiornamento Superenalotto con memorizzazione..."), ".."});
     QCOMPARE(run.out, sessionStart + dataSent + lotto + lateLine + supe + sessionEnd);
     QCOMPARE(run.err, QString());
     QCOMPARE(run.exitCode, 0);
@@ -780,25 +784,27 @@ void TestUpdateCommand::anIncompleteSuperenalottoIsNotWritten_data()
 
     const QByteArray whole = sampleText("Supe");
     QVERIFY(whole.endsWith("premio2:5,41\r\n"));
-    const QString box = QStringLiteral("Quib: Impossibile completare l'aggiornamento del pannello Superenalotto\n");
+    const QString box =
+        QStringLiteral("Quib: Impossibile completare l'aggiornamento del pannello Superenalotto\n");
     QTest::newRow("a body without a length, cut by the close after the numbers")
         << QStringList{"--no-length"} << whole.left(whole.indexOf("Superstar"))
         << "Superenalotto (dati incompleti: manca superstar)" << box;
     QTest::newRow("a text that ends after the Superstar")
-        << QStringList() << whole.left(whole.indexOf("premio6")) << "Superenalotto (dati incompleti: manca premio6)"
-        << box;
+        << QStringList() << whole.left(whole.indexOf("premio6"))
+        << "Superenalotto (dati incompleti: manca premio6)" << box;
     QTest::newRow("a text without its premio2 line")
-        << QStringList() << whole.left(whole.indexOf("premio2")) << "Superenalotto (dati incompleti: manca premio2)"
-        << box;
-    const QString partial = QStringLiteral("Lotto (scartato per errore 206 su Superenalotto), ritardatari "
-                                           "(scartato per errore 206 su Superenalotto), Superenalotto (errore 206)");
+        << QStringList() << whole.left(whole.indexOf("premio2"))
+        << "Superenalotto (dati incompleti: manca premio2)" << box;
+    const QString partial =
+        QStringLiteral("Lotto (scartato per errore 206 su Superenalotto), ritardatari "
+                       "(scartato per errore 206 su Superenalotto), Superenalotto (errore 206)");
     const QString partialErr = QStringLiteral("Quib: errore (206 : Partial Content)\n");
     QTest::newRow("206 Partial Content, however whole it looks")
         << QStringList{"--partial", QString::number(whole.size()), "--fault-word", "Supe"} << whole << partial
         << partialErr;
     QTest::newRow("206 Partial Content cut after the numbers")
-        << QStringList{"--partial", QString::number(whole.indexOf("Superstar")), "--fault-word", "Supe"} << whole
-        << partial << partialErr;
+        << QStringList{"--partial", QString::number(whole.indexOf("Superstar")), "--fault-word", "Supe"}
+        << whole << partial << partialErr;
 }
 
 // A Superenalotto text that lacks a line its layout shows, or came as a part of a reply, goes
@@ -823,12 +829,14 @@ void TestUpdateCommand::anIncompleteSuperenalottoIsNotWritten()
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err, err);
     const QStringList log = run.out.split(eol);
-    QCOMPARE(log.value(log.size() - 2), QStringLiteral("Aggiornamento incompleto: ") + verdict + QLatin1Char('.'));
+    QCOMPARE(log.value(log.size() - 2),
+             QStringLiteral("Aggiornamento incompleto: ") + verdict + QLatin1Char('.'));
     const QString sent = rig.panel.transcriptLines().join(QLatin1Char('|'));
     QVERIFY2(!sent.contains(QLatin1String("SJR")) && !sent.contains(QLatin1String("SJW")), qPrintable(sent));
     const UpdateRun shown = statusOf(quib);
     QCOMPARE(shown.exitCode, 1);
-    QVERIFY2(shown.out.contains(QStringLiteral("Non scritti: ") + verdict + QLatin1Char('\n')), qPrintable(shown.out));
+    QVERIFY2(shown.out.contains(QStringLiteral("Non scritti: ") + verdict + QLatin1Char('\n')),
+             qPrintable(shown.out));
 
     // The service mends its text.
     DataServiceFixture mended({"--data", DataServiceFixture::sampleDir()});
@@ -865,11 +873,12 @@ void TestUpdateCommand::aSilentSuperenalottoSectionIsNamed()
 
     const UpdateRun run = rig.quib.run();
     QVERIFY(run.finished);
-    const QStringList lotto =
-        QStringList({"SLPE", "SLVE", "SJVE", "SJVE", "SLRDE", "SLWZE"}) + sampleDrawRows("SLWY00E") + sampleLateRows();
+    const QStringList lotto = QStringList({"SLPE", "SLVE", "SJVE", "SJVE", "SLRDE", "SLWZE"}) +
+                              sampleDrawRows("SLWY00E") + sampleLateRows();
     const UpdateRun shown = statusOf(rig.quib);
     if (answersAtLast) {
-        QCOMPARE(run.out, sessionStart + dataSent + lottoLines(historyLine) + lateLine + supeStored + sessionEnd);
+        QCOMPARE(run.out,
+                 sessionStart + dataSent + lottoLines(historyLine) + lateLine + supeStored + sessionEnd);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(rig.panel.transcriptLines(),
                  lotto + QStringList({"SJVE", "SJR00E", "SJW N0 " + supeBody2016, "SJWME"}));

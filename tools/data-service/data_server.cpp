@@ -189,7 +189,8 @@ void DataServer::answer(QTcpSocket *socket, const QByteArray &head)
         const qsizetype whole = reply.body.size();
         reply.body.truncate(qMin<qint64>(whole, m_options.partial));
         reply.status = 206;
-        reply.contentRange = "bytes 0-" + QByteArray::number(reply.body.size() - 1) + '/' + QByteArray::number(whole);
+        reply.contentRange =
+            "bytes 0-" + QByteArray::number(reply.body.size() - 1) + '/' + QByteArray::number(whole);
     } else if (faulty && m_options.oversize >= 0) {
         reply = Reply();
         const QByteArray line = "0123456789abcdefghijklmnopqrstuvwxyz\r\n";
