@@ -117,18 +117,14 @@ bool SupeFieldsComplete(const SupeData &data, SupeLayout layout)
 
 QString SupeMissingKey(const SupeData &data, SupeLayout layout)
 {
-    const qsizetype prizeLines = layout == SupeLayout::From20160000 ? 6 : 5;
-    for (qsizetype i = 0; i < SupeKeys().size(); ++i) {
-        const QString &key = SupeKeys().at(i);
-        const bool superstar = key == QLatin1String("superstar");
-        const bool prize = i >= SupeKeys().size() - PrizeCount;
-        if (superstar && layout == SupeLayout::Before20060728)
-            continue;
-        if (prize && i - (SupeKeys().size() - PrizeCount) >= prizeLines)
-            continue;
+    constexpr qsizetype HeaderAndNumbers = 4; // concorso, giorno, mese, numeri
+    QStringList shown = SupeKeys().mid(0, HeaderAndNumbers);
+    if (layout != SupeLayout::Before20060728)
+        shown << SupeKeys().at(HeaderAndNumbers);
+    shown << SupeKeys().mid(HeaderAndNumbers + 1, layout == SupeLayout::From20160000 ? 6 : 5);
+    for (const QString &key : std::as_const(shown))
         if (!data.given.contains(key))
             return key;
-    }
     return QString();
 }
 
