@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <optional>
-
 // What the panel says it shows, from its reply to a draw query.
 struct PanelDraw
 {
@@ -12,13 +10,13 @@ struct PanelDraw
     QString month;
 };
 
-// An empty reply (no answer in time) gives empty values. Any other reply counts only in the
-// query's form, with a day 01-31 and a month 01-12; nothing otherwise, since such a text is
-// a late reply to another command or no reply at all.
+// A reply of the query's form is read by position, zeros included: a panel that was never
+// written shows draw 000 of 00/00. Any other reply (none, cut short, "ERROR", another
+// command's) is no reply: empty values, which count as draw 0.
 // "SLRDE": one marker character, draw (3 digits), day (2), month (2), "OK".
-std::optional<PanelDraw> ParseLottoDrawReply(const QString &reply);
+PanelDraw ParseLottoDrawReply(const QString &reply);
 // "SJR00E"/"SJR01E": draw (3 digits), day (2), month (2), "OK".
-std::optional<PanelDraw> ParseSupeDrawReply(const QString &reply);
+PanelDraw ParseSupeDrawReply(const QString &reply);
 
 enum class DrawDecision {
     StoreAndWrite, // the panel shows an older draw, or a new year's numbering began

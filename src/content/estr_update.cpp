@@ -76,11 +76,8 @@ UpdateResult UpdateEstr(UpdaterContext &ctx, const QString &estrText, SameDraw s
     if (const QString noPort = SendRows::openPort(ctx); !noPort.isEmpty())
         return {UpdateOutcome::Failed, noPort};
 
-    const std::optional<PanelDraw> reply =
+    const PanelDraw panel =
         ParseLottoDrawReply(ctx.link.Transact(PanelCommands::SLRDE, PanelCommands::DrawQueryTimeoutMs));
-    if (!reply)
-        return {UpdateOutcome::Failed, SendRows::leaveOnUnclearReply(ctx)};
-    const PanelDraw &panel = *reply;
     SendRows::logDraws(ctx, QStringLiteral("Lotto"), panel, table.draw, table.day, table.month);
     if (SendRows::leaveIfShown(ctx, same == SameDraw::Skip, panel, QStringLiteral("Estrazione del Lotto"),
                                table.draw, table.day, table.month))

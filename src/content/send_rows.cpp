@@ -79,13 +79,6 @@ QString sendCommands(UpdaterContext &ctx, const QList<NumberedCommand> &commands
     return QString();
 }
 
-QString leaveOnUnclearReply(UpdaterContext &ctx)
-{
-    ctx.log.append(QStringLiteral("Risposta del pannello non compresa: nessun dato inviato.") + crlf);
-    ctx.link.ClosePort();
-    return QStringLiteral("risposta del pannello non compresa");
-}
-
 void logDraws(UpdaterContext &ctx, const QString &section, const PanelDraw &panel, const QString &draw,
               const QString &day, const QString &month)
 {

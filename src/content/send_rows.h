@@ -40,11 +40,6 @@ QString badDataReason(int row);
 QString sendCommands(UpdaterContext &ctx, const QList<NumberedCommand> &commands, const QString &boxText,
                      const QString &dbgTag);
 
-// A draw-query reply not of the query's form answers something else, so nothing may be
-// decided from it: "Risposta del pannello non compresa: nessun dato inviato.", the port
-// closed, and the reason ("risposta del pannello non compresa").
-QString leaveOnUnclearReply(UpdaterContext &ctx);
-
 // "Concorso sul pannello <section>: N°..." and "Dati prelevati del concorso N°...".
 void logDraws(UpdaterContext &ctx, const QString &section, const PanelDraw &panel, const QString &draw,
               const QString &day, const QString &month);

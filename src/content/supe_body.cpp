@@ -57,12 +57,31 @@ QString SupeLetter(const QString &addrPanel)
     return addrPanel == QLatin1String("L") ? QStringLiteral("J") : addrPanel;
 }
 
+const QStringList &SupeKeys()
+{
+    static const QStringList keys = [] {
+        QStringList list{QStringLiteral("concorso"), QStringLiteral("giorno"), QStringLiteral("mese"),
+                         QStringLiteral("numeri"), QStringLiteral("superstar")};
+        for (const char *prize : prizeKeys)
+            list << QString::fromLatin1(prize).toLower();
+        return list;
+    }();
+    return keys;
+}
+
 SupeData ReadSupeData(QStringView text)
 {
     SupeData data;
     for (const DataLine &line : ReadDataLines(text)) {
         const QString &key = line.key;
         const QString value = TrimBlanks(line.value);
+        const QString lowerKey = key.toLower();
+        if (SupeKeys().contains(lowerKey)) {
+            // A later line with the same key replaces the earlier one, an empty value too.
+            data.given.removeAll(lowerKey);
+            if (!value.isEmpty())
+                data.given << lowerKey;
+        }
         const auto keep = [&value](QString &field, bool &isNumber) {
             field = value;
             isNumber = IsWholeNumber(value);
@@ -94,6 +113,19 @@ bool SupeFieldsComplete(const SupeData &data, SupeLayout layout)
 {
     return data.drawIsNumber && data.dayIsNumber && data.monthIsNumber && data.numbersAreNumbers &&
            (layout == SupeLayout::Before20060728 || data.superstarIsNumber);
+}
+
+QString SupeMissingKey(const SupeData &data, SupeLayout layout)
+{
+    constexpr qsizetype HeaderAndNumbers = 4; // concorso, giorno, mese, numeri
+    QStringList shown = SupeKeys().mid(0, HeaderAndNumbers);
+    if (layout != SupeLayout::Before20060728)
+        shown << SupeKeys().at(HeaderAndNumbers);
+    shown << SupeKeys().mid(HeaderAndNumbers + 1, layout == SupeLayout::From20160000 ? 6 : 5);
+    for (const QString &key : std::as_const(shown))
+        if (!data.given.contains(key))
+            return key;
+    return QString();
 }
 
 QString BuildNumbersLine(const QString &value)

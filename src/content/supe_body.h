@@ -42,13 +42,24 @@ struct SupeData
     bool monthIsNumber = false;
     bool numbersAreNumbers = false;
     bool superstarIsNumber = false;
+    // The keys whose line came with a value (blanks are none), as SupeKeys() names them.
+    QStringList given;
 };
+
+// The keys of a Superenalotto text in the order of the body's lines, lower-cased as the
+// service writes them: concorso, giorno, mese, numeri, superstar, premio6 ... premio2.
+const QStringList &SupeKeys();
 
 SupeData ReadSupeData(QStringView text);
 
 // Every field the layout puts in the body was there and a number (the prizes always are:
 // a missing or unreadable amount is zero).
 bool SupeFieldsComplete(const SupeData &data, SupeLayout layout);
+
+// The first key of a line the layout shows that the text did not carry with a value
+// ("premio2" when the 2016 layout lacks its sixth prize); empty when none is missing. A
+// download cut short lacks its last lines, which would go out as zero prizes.
+QString SupeMissingKey(const SupeData &data, SupeLayout layout);
 
 // "11,22,3" -> "11 22 03".
 QString BuildNumbersLine(const QString &value);

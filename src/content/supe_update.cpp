@@ -32,6 +32,11 @@ UpdateResult UpdateSupe(UpdaterContext &ctx, const QString &supeText, const QStr
         return {UpdateOutcome::Listed};
     }
     // Half a Superenalotto draw on the panel is worse than the old one: send nothing.
+    if (const QString missing = SupeMissingKey(data, layout); !missing.isEmpty() && !ctx.debug.localTexts) {
+        SendRows::reportRefusedRow(ctx, DataCommandPosition, supeFailure, QString());
+        ctx.log.append(crlf);
+        return {UpdateOutcome::Failed, QStringLiteral("dati incompleti: manca ") + missing};
+    }
     if (!SupeFieldsComplete(data, layout)) {
         SendRows::reportRefusedRow(ctx, DataCommandPosition, supeFailure, QString());
         ctx.log.append(crlf);
@@ -40,11 +45,8 @@ UpdateResult UpdateSupe(UpdaterContext &ctx, const QString &supeText, const QStr
     if (const QString noPort = SendRows::openPort(ctx); !noPort.isEmpty())
         return {UpdateOutcome::Failed, noPort};
 
-    const std::optional<PanelDraw> reply =
+    const PanelDraw panel =
         ParseSupeDrawReply(ctx.link.Transact(supeDrawQuery(layout), PanelCommands::DrawQueryTimeoutMs));
-    if (!reply)
-        return {UpdateOutcome::Failed, SendRows::leaveOnUnclearReply(ctx)};
-    const PanelDraw &panel = *reply;
     SendRows::logDraws(ctx, QStringLiteral("Superenalotto"), panel, data.draw, data.day, data.month);
     if (SendRows::leaveIfShown(ctx, same == SameDraw::Skip, panel, QStringLiteral("Concorso Superenalotto"),
                                data.draw, data.day, data.month))

@@ -81,10 +81,13 @@ std::span<const DataSet> dataSets()
          .forPanel = true,
          // Also asked for when the updater will not run for want of a version.
          .requestedBy = [](const PanelKind &kind) { return kind.runSupe != SupeUpdate::Never; },
+         // A section that can be asked its version is owed the Superenalotto: without an
+         // answer it is missing, not skipped. A panel without a letter is never asked.
          .writtenTo =
              [](const PanelKind &kind, const PanelIdentity &panel) {
                  return kind.runSupe == SupeUpdate::Always ||
-                        (kind.runSupe == SupeUpdate::IfVersionKnown && !panel.supeVersion.isEmpty());
+                        (kind.runSupe == SupeUpdate::IfVersionKnown &&
+                         (!panel.supeVersion.isEmpty() || !panel.addressLetter.isEmpty()));
              }},
         {.word = "MSG",
          .name = "messaggio",

@@ -87,7 +87,8 @@ void DataRequests::RequestDataSets(const QString &kindCode)
         m_texts.*set.text = dbg.text(set.box);
     m_missing.clear();
     m_problems.clear();
-    if (m_ctx.state.gblnDebugMode && dbg.isChecked(DebugOption::chkDbgUseLocalFiles))
+    m_localTexts = m_ctx.state.gblnDebugMode && dbg.isChecked(DebugOption::chkDbgUseLocalFiles);
+    if (m_localTexts)
         return;
     const WebFetch::SharedDeadline oneDeadline(m_fetch); // for all of them, not each
     QStringList kept;                                    // data sets that arrived and are still held
@@ -95,7 +96,10 @@ void DataRequests::RequestDataSets(const QString &kindCode)
         const DataSet *set = findDataSet(word);
         if (!set)
             continue;
-        const FetchResult reply = m_fetch.get(requestUrl(word), WebFetch::TextLimit);
+        // A data set is a whole reply: "206 Partial Content" is a part of one.
+        const FetchResult reply =
+            m_fetch.get(requestUrl(word), WebFetch::TextLimit, true,
+                        set->forPanel ? WebFetch::Accept::OkOnly : WebFetch::Accept::Success);
         if (!reply.ok) {
             // A failed transfer empties every data set, also those that came before it.
             // An HTTP status says enough; a network failure needs its words.

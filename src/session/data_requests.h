@@ -59,6 +59,8 @@ public:
     void RequestDataSets(const QString &kindCode);
     // The number the requests send from now on: the panel the session found.
     void setPanelNumber(const QString &number) { m_ctx.panelNumber = number; }
+    // Whether RequestDataSets kept the debug window's texts instead of downloading them.
+    bool usedLocalTexts() const { return m_localTexts; }
     // What RequestDataSets took; a failed transfer empties the three data sets.
     const DataTexts &texts() const { return m_texts; }
     // The data sets (request words) RequestDataSets asked for and did not get.
@@ -92,4 +94,5 @@ private:
     DataTexts m_texts;
     QStringList m_missing;
     QMap<QString, QString> m_problems;
+    bool m_localTexts = false;
 };

@@ -120,3 +120,10 @@ PanelIdentity Discovery::ReadPanelVersions(PanelIdentity panel)
         panel.supeVersion = askPayload(PanelCommands::SJVE);
     return panel;
 }
+
+PanelIdentity Discovery::AskSupeVersion(PanelIdentity panel)
+{
+    if (!panel.addressLetter.isEmpty() && panel.supeVersion.isEmpty())
+        panel.supeVersion = askPayload(PanelCommands::SJVE);
+    return panel;
+}

@@ -45,6 +45,9 @@ public:
     PanelIdentity CompletePanelIdentity(PanelIdentity panel);
     // The versions not yet known, for the panel's letter.
     PanelIdentity ReadPanelVersions(PanelIdentity panel);
+    // One more "SJVE" for a section that has not told its version; a panel without a letter
+    // is never asked.
+    PanelIdentity AskSupeVersion(PanelIdentity panel);
 
     static constexpr int PortCount = 15;
 

@@ -274,12 +274,24 @@ void UpdateSession::noteDataSet(const QString &panelNumber, const DataSetReport 
     m_recordOk = writeDataSetEntry(m_ctx.settings, set.key, {panelNumber, set.draw, write}) && m_recordOk;
 }
 
-void UpdateSession::runUpdaters(const PanelIdentity &panel, Result &result)
+UpdateResult UpdateSession::updateSupe(UpdaterContext &ctx, PanelIdentity &panel, SameDraw same)
+{
+    const PanelKind *kind = findPanelKind(panel.kindCode());
+    if (kind && kind->runSupe == SupeUpdate::IfVersionKnown && panel.supeVersion.isEmpty()) {
+        panel = m_discovery.AskSupeVersion(panel);
+        ctx.panel = panel;
+        if (panel.supeVersion.isEmpty())
+            return {UpdateOutcome::Failed,
+                    QStringLiteral("il pannello non ha risposto alla richiesta di versione")};
+    }
+    return UpdateSupe(ctx, m_requests.texts().supe, panel.kindCode(), same);
+}
+
+void UpdateSession::runUpdaters(PanelIdentity &panel, Result &result)
 {
     result.updatersOk = true;
     // The updaters see the same seams, but their boxes go quiet once the program closes.
     SessionDialogs dialogs(m_ctx.dialogs, m_cancelled);
-    const QString kindCode = panel.kindCode();
     const DataTexts &texts = m_requests.texts();
     const QScopedValueRollback<bool> inDataSet(m_inDataSet, true);
     bool lottoShown = false;
@@ -294,7 +306,9 @@ void UpdateSession::runUpdaters(const PanelIdentity &panel, Result &result)
         qCDebug(lcSession).noquote() << set.key << "started:" << set.draw
                                      << (same == SameDraw::Skip ? "(kept if shown)" : "(rewrite)");
         // The debug window's switches as they are when this data set starts.
-        UpdaterContext ctx{panel, m_ctx.state.debugFlags(), m_ctx.log, dialogs, m_ctx.dbg, m_ctx.link};
+        DebugFlags flags = m_ctx.state.debugFlags();
+        flags.localTexts = m_requests.usedLocalTexts();
+        UpdaterContext ctx{panel, flags, m_ctx.log, dialogs, m_ctx.dbg, m_ctx.link};
         if (set.key == QLatin1String("Estr")) {
             outcome = UpdateEstr(ctx, texts.estr, same);
             lottoShown = outcome == UpdateOutcome::AlreadyShown;
@@ -308,7 +322,7 @@ void UpdateSession::runUpdaters(const PanelIdentity &panel, Result &result)
                 outcome = UpdateRita(ctx, texts.rita);
             }
         } else {
-            outcome = UpdateSupe(ctx, texts.supe, kindCode, same);
+            outcome = updateSupe(ctx, panel, same);
         }
         const QString label = set.key == QLatin1String("Rita") ? QStringLiteral("Ritardatari")
                                                                : set.name + QLatin1Char(' ') + set.draw;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/updaters.h"
 #include "core/dialogs.h"
 #include "core/quib_context.h"
 #include "session/session_result.h"
@@ -49,7 +50,10 @@ public:
 
 private:
     Result run(PanelIdentity &panel);
-    void runUpdaters(const PanelIdentity &panel, Result &result);
+    void runUpdaters(PanelIdentity &panel, Result &result);
+    // The Superenalotto of a panel whose section has not told its version: asked once more,
+    // and without it nothing is sent, since the layout would be a guess.
+    UpdateResult updateSupe(UpdaterContext &ctx, PanelIdentity &panel, SameDraw same);
     // Ends the progress log: the closing line, then the verdict when a data set is missing.
     void closeLog(const QString &closingLine, Result &result);
     // The data sets the kind needs, in the order they go out.

@@ -178,7 +178,7 @@ WebFetch::Hop WebFetch::runHop(Transfer &t, const QUrl &url)
     return hop;
 }
 
-FetchResult WebFetch::get(const QUrl &url, qint64 maxBytes, bool reportStates)
+FetchResult WebFetch::get(const QUrl &url, qint64 maxBytes, bool reportStates, Accept accept)
 {
     Transfer t;
     t.url = url;
@@ -234,7 +234,9 @@ FetchResult WebFetch::get(const QUrl &url, qint64 maxBytes, bool reportStates)
             current = next;
             continue;
         }
-        if (hop.status != 0 && (hop.status < 200 || hop.status >= 300)) {
+        const bool taken =
+            accept == Accept::OkOnly ? hop.status == 200 : hop.status >= 200 && hop.status < 300;
+        if (hop.status != 0 && !taken) {
             fail(t, hop.status, hop.reason, true);
             break;
         }

@@ -45,9 +45,14 @@ public:
     explicit WebFetch(QObject *parent = nullptr);
     ~WebFetch() override;
 
+    // The final statuses that give a body: any 2xx, or 200 alone.
+    enum class Accept { Success, OkOnly };
+
     // The body of url, at most maxBytes long. With reportStates the transfer states 1 to 12
-    // are emitted as they happen (state 11 after responseCode/responseText are set).
-    FetchResult get(const QUrl &url, qint64 maxBytes, bool reportStates = true);
+    // are emitted as they happen (state 11 after responseCode/responseText are set). A final
+    // status that accept does not take is a failure with that status.
+    FetchResult get(const QUrl &url, qint64 maxBytes, bool reportStates = true,
+                    Accept accept = Accept::Success);
     // The body decoded as text (decodeWebText), empty on failure; reports the states.
     QString fetchText(const QUrl &url);
 

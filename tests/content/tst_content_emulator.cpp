@@ -19,6 +19,7 @@ struct Session : TestSeams
     explicit Session(const EmulatorFixture &panel) : TestSeams({.samplePanel = true})
     {
         ctx.panel.port = 3;
+        ctx.debug.localTexts = true; // the debug window's test texts, as in the local-data mode
         link.setPort(3);
         settings.raw().setValue(QStringLiteral("Ports/COM3"), panel.slavePath());
     }

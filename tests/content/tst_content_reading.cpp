@@ -389,7 +389,7 @@ void TestContentReading::drawReply_data()
 {
     QTest::addColumn<bool>("lotto");
     QTest::addColumn<QString>("reply");
-    QTest::addColumn<QStringList>("shown"); // draw, day, month; none when the reply answers nothing
+    QTest::addColumn<QStringList>("shown"); // draw, day, month; all empty for no reply
 
     QTest::newRow("Lotto: any marker, draw, day, month, OK")
         << true << QStringLiteral("x1231312OK") << QStringList{"123", "13", "12"};
@@ -403,49 +403,58 @@ void TestContentReading::drawReply_data()
         << true << QStringLiteral("P9993112OK") << QStringList{"999", "31", "12"};
     QTest::newRow("Lotto: no reply gives empty values")
         << true << QStringLiteral("") << QStringList{"", "", ""};
-    QTest::newRow("Lotto: a late version reply is no answer")
-        << true << QStringLiteral("V2016000001OK") << QStringList{};
-    QTest::newRow("Lotto: a late panel number reply is no answer")
-        << true << QStringLiteral("P0588000204OK") << QStringList{};
-    QTest::newRow("Lotto: a late row acknowledgement is no answer")
-        << true << QStringLiteral("OK") << QStringList{};
-    QTest::newRow("Lotto: a Superenalotto draw reply is no answer")
-        << true << QStringLiteral("0321403OK") << QStringList{};
-    QTest::newRow("Lotto: a refusal is no answer") << true << QStringLiteral("ERROR") << QStringList{};
-    QTest::newRow("Lotto: a reply cut short is no answer")
-        << true << QStringLiteral("P1231") << QStringList{};
-    QTest::newRow("Lotto: the digits without OK are no answer")
-        << true << QStringLiteral("P1231312") << QStringList{};
-    QTest::newRow("Lotto: text after the OK is no answer")
-        << true << QStringLiteral("P1231312OKOK") << QStringList{};
-    QTest::newRow("Lotto: ok in lower case is no answer")
-        << true << QStringLiteral("P1231312ok") << QStringList{};
-    QTest::newRow("Lotto: a letter among the digits is no answer")
-        << true << QStringLiteral("P12313l2OK") << QStringList{};
-    QTest::newRow("Lotto: a blank among the digits is no answer")
-        << true << QStringLiteral("P123 312OK") << QStringList{};
-    QTest::newRow("Lotto: day 00 is no date") << true << QStringLiteral("P1230012OK") << QStringList{};
-    QTest::newRow("Lotto: day 32 is no date") << true << QStringLiteral("P1233212OK") << QStringList{};
-    QTest::newRow("Lotto: month 00 is no date") << true << QStringLiteral("P1231300OK") << QStringList{};
-    QTest::newRow("Lotto: month 13 is no date") << true << QStringLiteral("P1231313OK") << QStringList{};
+    QTest::newRow("Lotto: a late version reply counts as no reply")
+        << true << QStringLiteral("V2016000001OK") << QStringList{"", "", ""};
+    QTest::newRow("Lotto: a late panel number reply counts as no reply")
+        << true << QStringLiteral("P0588000204OK") << QStringList{"", "", ""};
+    QTest::newRow("Lotto: a late row acknowledgement counts as no reply")
+        << true << QStringLiteral("OK") << QStringList{"", "", ""};
+    QTest::newRow("Lotto: a Superenalotto draw reply counts as no reply")
+        << true << QStringLiteral("0321403OK") << QStringList{"", "", ""};
+    QTest::newRow("Lotto: a refusal counts as no reply")
+        << true << QStringLiteral("ERROR") << QStringList{"", "", ""};
+    QTest::newRow("Lotto: a reply cut short counts as no reply")
+        << true << QStringLiteral("P1231") << QStringList{"", "", ""};
+    QTest::newRow("Lotto: the digits without OK count as no reply")
+        << true << QStringLiteral("P1231312") << QStringList{"", "", ""};
+    QTest::newRow("Lotto: text after the OK counts as no reply")
+        << true << QStringLiteral("P1231312OKOK") << QStringList{"", "", ""};
+    QTest::newRow("Lotto: ok in lower case counts as no reply")
+        << true << QStringLiteral("P1231312ok") << QStringList{"", "", ""};
+    QTest::newRow("Lotto: a letter among the digits counts as no reply")
+        << true << QStringLiteral("P12313l2OK") << QStringList{"", "", ""};
+    QTest::newRow("Lotto: a blank among the digits counts as no reply")
+        << true << QStringLiteral("P123 312OK") << QStringList{"", "", ""};
+    QTest::newRow("Lotto: day 00 is read as it is")
+        << true << QStringLiteral("P1230012OK") << QStringList{"123", "00", "12"};
+    QTest::newRow("Lotto: day 32 is read as it is")
+        << true << QStringLiteral("P1233212OK") << QStringList{"123", "32", "12"};
+    QTest::newRow("Lotto: a panel never written shows zeros")
+        << true << QStringLiteral("P0000000OK") << QStringList{"000", "00", "00"};
+    QTest::newRow("Lotto: a short reply counts as no reply")
+        << true << QStringLiteral("POK") << QStringList{"", "", ""};
+    QTest::newRow("Lotto: month 13 is read as it is")
+        << true << QStringLiteral("P1231313OK") << QStringList{"123", "13", "13"};
     QTest::newRow("Superenalotto: draw, day, month from the start")
         << false << QStringLiteral("1233112OK") << QStringList{"123", "31", "12"};
     QTest::newRow("Superenalotto: no reply gives empty values")
         << false << QStringLiteral("") << QStringList{"", "", ""};
-    QTest::newRow("Superenalotto: a Lotto draw reply is no answer")
-        << false << QStringLiteral("P0321403OK") << QStringList{};
-    QTest::newRow("Superenalotto: a late version reply is no answer")
-        << false << QStringLiteral("V2016000001OK") << QStringList{};
-    QTest::newRow("Superenalotto: a late row acknowledgement is no answer")
-        << false << QStringLiteral("OK") << QStringList{};
-    QTest::newRow("Superenalotto: a short reply is no answer")
-        << false << QStringLiteral("12") << QStringList{};
-    QTest::newRow("Superenalotto: a line end after the OK is no answer")
-        << false << QStringLiteral("1233112OK\r\n") << QStringList{};
-    QTest::newRow("Superenalotto: day 00 is no date")
-        << false << QStringLiteral("1230012OK") << QStringList{};
-    QTest::newRow("Superenalotto: month 13 is no date")
-        << false << QStringLiteral("1233113OK") << QStringList{};
+    QTest::newRow("Superenalotto: a Lotto draw reply counts as no reply")
+        << false << QStringLiteral("P0321403OK") << QStringList{"", "", ""};
+    QTest::newRow("Superenalotto: a late version reply counts as no reply")
+        << false << QStringLiteral("V2016000001OK") << QStringList{"", "", ""};
+    QTest::newRow("Superenalotto: a late row acknowledgement counts as no reply")
+        << false << QStringLiteral("OK") << QStringList{"", "", ""};
+    QTest::newRow("Superenalotto: a short reply counts as no reply")
+        << false << QStringLiteral("12") << QStringList{"", "", ""};
+    QTest::newRow("Superenalotto: a line end after the OK counts as no reply")
+        << false << QStringLiteral("1233112OK\r\n") << QStringList{"", "", ""};
+    QTest::newRow("Superenalotto: a panel never written shows zeros")
+        << false << QStringLiteral("0000000OK") << QStringList{"000", "00", "00"};
+    QTest::newRow("Superenalotto: month 13 is read as it is")
+        << false << QStringLiteral("1233113OK") << QStringList{"123", "31", "13"};
+    QTest::newRow("Superenalotto: a refusal counts as no reply")
+        << false << QStringLiteral("ERROR") << QStringList{"", "", ""};
 }
 
 void TestContentReading::drawReply()
@@ -453,10 +462,8 @@ void TestContentReading::drawReply()
     QFETCH(bool, lotto);
     QFETCH(QString, reply);
     QFETCH(QStringList, shown);
-    const std::optional<PanelDraw> panel = lotto ? ParseLottoDrawReply(reply) : ParseSupeDrawReply(reply);
-    QCOMPARE(panel.has_value(), !shown.isEmpty());
-    if (panel)
-        QCOMPARE((QStringList{panel->draw, panel->day, panel->month}), shown);
+    const PanelDraw panel = lotto ? ParseLottoDrawReply(reply) : ParseSupeDrawReply(reply);
+    QCOMPARE((QStringList{panel.draw, panel.day, panel.month}), shown);
 }
 
 void TestContentReading::decideDraw_data()

@@ -11,7 +11,8 @@ const QString crlf = QStringLiteral("\r\n");
 
 struct Fixture : TestSeams
 {
-    Fixture() : TestSeams({.samplePanel = true}) {}
+    // The texts are the debug window's test texts, as in the local-data mode.
+    Fixture() : TestSeams({.samplePanel = true}) { ctx.debug.localTexts = true; }
     FakePanelLink link;
     UpdaterContext ctx = updaterContext(link);
 
@@ -101,8 +102,11 @@ private slots:
     void supeRefused();
     void supeListing();
 
-    void drawReplyNotUnderstood_data();
-    void drawReplyNotUnderstood();
+    void drawReplyNotOfItsForm_data();
+    void drawReplyNotOfItsForm();
+    void supeDownloadedText_data();
+    void supeDownloadedText();
+    void supeLocalTextKeepsZeroPrizes();
     void nothingToDo_data();
     void nothingToDo();
     void portFails_data();
@@ -573,7 +577,7 @@ void TestContentUpdaters::supeListing()
     QVERIFY(f.link.sent.isEmpty());
 }
 
-void TestContentUpdaters::drawReplyNotUnderstood_data()
+void TestContentUpdaters::drawReplyNotOfItsForm_data()
 {
     QTest::addColumn<QString>("updater");
     QTest::addColumn<QString>("query");
@@ -582,38 +586,38 @@ void TestContentUpdaters::drawReplyNotUnderstood_data()
     QTest::newRow("Estr: a late version reply") << "Estr"
                                                 << "SLRDE"
                                                 << "V2016000001OK";
-    QTest::newRow("Estr: a late row acknowledgement") << "Estr"
-                                                      << "SLRDE"
-                                                      << "OK";
+    QTest::newRow("Estr: a row acknowledgement") << "Estr"
+                                                 << "SLRDE"
+                                                 << "OK";
+    QTest::newRow("Estr: the short reply POK") << "Estr"
+                                               << "SLRDE"
+                                               << "POK";
     QTest::newRow("Estr: a refusal") << "Estr"
                                      << "SLRDE"
                                      << "ERROR";
     QTest::newRow("Estr: a Superenalotto draw reply") << "Estr"
                                                       << "SLRDE"
                                                       << "1233112OK";
-    QTest::newRow("Estr: month 13") << "Estr"
-                                    << "SLRDE"
-                                    << "P1233113OK";
     QTest::newRow("Estr: a reply cut short") << "Estr"
                                              << "SLRDE"
                                              << "P1231";
-    QTest::newRow("Supe: a late Lotto draw reply") << "Supe"
-                                                   << "SJR00E"
-                                                   << "P0321403OK";
+    QTest::newRow("Supe: a Lotto draw reply") << "Supe"
+                                              << "SJR00E"
+                                              << "P0321403OK";
     QTest::newRow("Supe: a late version reply") << "Supe"
                                                 << "SJR00E"
                                                 << "V2016000001OK";
-    QTest::newRow("Supe: a late row acknowledgement") << "Supe"
-                                                      << "SJR00E"
-                                                      << "OK";
-    QTest::newRow("Supe: day 00") << "Supe"
-                                  << "SJR00E"
-                                  << "1230012OK";
+    QTest::newRow("Supe: the short reply OK") << "Supe"
+                                              << "SJR00E"
+                                              << "OK";
+    QTest::newRow("Supe: a refusal") << "Supe"
+                                     << "SJR00E"
+                                     << "ERROR";
 }
 
-// A panel far behind, so any draw it seemed to show would be written: a reply to the query
-// that is not of its form sends nothing more, closes the port and says why.
-void TestContentUpdaters::drawReplyNotUnderstood()
+// Any reply to the draw query that is not of its form counts as no reply: the panel's draw is
+// 0, so the downloaded draw is stored and written in full, and the panel's values show empty.
+void TestContentUpdaters::drawReplyNotOfItsForm()
 {
     QFETCH(QString, updater);
     QFETCH(QString, query);
@@ -624,18 +628,87 @@ void TestContentUpdaters::drawReplyNotUnderstood()
     f.dbg.setText(DebugBox::rtfSupe,
                   QString(DebugDefaults::supeText()).replace("Concorso:00", "Concorso:124"));
     f.answer({{query, reply}});
-    const UpdateResult result = updater == "Estr" ? UpdateEstr(f.ctx, f.dbg.text(DebugBox::rtfEstr))
-                                                  : UpdateSupe(f.ctx, f.dbg.text(DebugBox::rtfSupe), "05");
+    const bool lotto = updater == "Estr";
+    const UpdateResult result = lotto ? UpdateEstr(f.ctx, f.dbg.text(DebugBox::rtfEstr))
+                                      : UpdateSupe(f.ctx, f.dbg.text(DebugBox::rtfSupe), "05");
 
-    QCOMPARE(f.link.commands(), QStringList{query});
-    QCOMPARE(f.log.text(), "Risposta del pannello non compresa: nessun dato inviato." + crlf);
-    QCOMPARE(result.outcome, UpdateOutcome::Failed);
-    QCOMPARE(result.reason, QStringLiteral("risposta del pannello non compresa"));
-    QVERIFY(!result.wrote);
-    QCOMPARE(f.link.opens, 1);
+    const QStringList expected =
+        lotto ? QStringList{query, "SLWZE"} + estrRows("SLWD 124 13 12 E", "SLWY00E")
+              : QStringList{query, "SJW N0 " + QString(supeBody2016).replace(0, 3, "124"), "SJWME"};
+    QCOMPARE(f.link.commands(), expected);
+    const QString section = lotto ? "Lotto" : "Superenalotto";
+    QVERIFY2(f.log.text().startsWith("Concorso sul pannello " + section + ": N° del /" + crlf),
+             qPrintable(f.log.text()));
+    QVERIFY2(!f.log.text().contains("non compresa"), qPrintable(f.log.text()));
+    QCOMPARE(result.outcome, UpdateOutcome::Written);
+    QVERIFY(result.wrote);
     QCOMPARE(f.link.closes, 1);
-    QVERIFY(!f.link.open);
     QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestContentUpdaters::supeDownloadedText_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("missing"); // empty: written
+
+    const QString whole = DebugDefaults::supeText() + "premio2:5,41\r\n";
+    QTest::newRow("the whole text for 2016 is written") << "2016000001" << whole << "";
+    QTest::newRow("a prize of 0,00 is a value")
+        << "2016000001" << QString(whole).replace("premio4:444,33", "premio4:0,00") << "";
+    QTest::newRow("without premio2 for 2016") << "2016000001" << DebugDefaults::supeText() << "premio2";
+    QTest::newRow("without premio2 for 2006: not in its layout")
+        << "200608023" << DebugDefaults::supeText() << "";
+    QTest::newRow("without Superstar before 2006-07-28: not in its layout")
+        << "2006060403" << QString(DebugDefaults::supeText()).remove("Superstar:88\r\n") << "";
+    QTest::newRow("cut after the numbers")
+        << "2016000001" << DebugDefaults::supeText().section("Superstar", 0, 0) << "superstar";
+    QTest::newRow("ending after the Superstar")
+        << "2016000001" << DebugDefaults::supeText().section("premio6", 0, 0) << "premio6";
+    QTest::newRow("a prize line without a value")
+        << "2016000001" << QString(whole).replace("premio3:33,22", "premio3: ") << "premio3";
+    QTest::newRow("the first missing line is named")
+        << "2016000001" << QString(whole).remove("Giorno:31\r\n").remove("premio5:55.444,33\r\n") << "giorno";
+    QTest::newRow("a later line with a value mends an empty one") << "2016000001"
+                                                                  << "premio2:\r\n" + whole << "";
+}
+
+// A downloaded text goes to the panel only with every line its layout shows; otherwise
+// nothing of it is sent, not even the draw query, and the reason names the first missing key.
+void TestContentUpdaters::supeDownloadedText()
+{
+    QFETCH(QString, version);
+    QFETCH(QString, text);
+    QFETCH(QString, missing);
+
+    Fixture f;
+    f.ctx.debug.localTexts = false;
+    f.ctx.panel.supeVersion = version;
+    f.answer({{"SJR00E", "0003112OK"}, {"SJR01E", "0003112OK"}});
+    const UpdateResult result = UpdateSupe(f.ctx, text, "05");
+    if (missing.isEmpty()) {
+        QCOMPARE(result.outcome, UpdateOutcome::Written);
+        QCOMPARE(f.link.commands().size(), 3);
+        return;
+    }
+    QCOMPARE(result.outcome, UpdateOutcome::Failed);
+    QCOMPARE(result.reason, "dati incompleti: manca " + missing);
+    QVERIFY(!result.wrote);
+    QCOMPARE(f.link.opens, 0);
+    QVERIFY(f.link.sent.isEmpty());
+    QCOMPARE(f.log.text(), "Errore alla riga  1" + crlf);
+    QCOMPARE(f.dialogs.messages,
+             QStringList{"Impossibile completare l'aggiornamento del pannello Superenalotto"});
+}
+
+// The window's own test text has no "premio2": there a missing prize is a zero prize.
+void TestContentUpdaters::supeLocalTextKeepsZeroPrizes()
+{
+    Fixture f;
+    QVERIFY(!DebugDefaults::supeText().contains("premio2"));
+    f.answer({{"SJR00E", "0003112OK"}});
+    QCOMPARE(UpdateSupe(f.ctx, DebugDefaults::supeText(), "03"), UpdateOutcome::Written);
+    QCOMPARE(f.link.commands(), (QStringList{"SJR00E", "SJW 00 " + supeBody2016, "SJWME"}));
 }
 
 void TestContentUpdaters::nothingToDo_data()

@@ -13,6 +13,8 @@
 #include "shell/update_command.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSerialPort>
 #include <QTest>
@@ -129,6 +131,65 @@ QByteArray sampleText(const QString &word)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Where the board an emulated panel's state shows differs from the sample data, written for
+// firmware from 2016; empty when it holds all of it. With lottoOnly the Superenalotto part is
+// not looked at.
+QString boardDifference(const QJsonObject &state, bool lottoOnly = false)
+{
+    const QJsonObject lotto = state.value(QStringLiteral("lotto")).toObject();
+    const auto list = [](const QJsonValue &value) { return value.toVariant().toStringList(); };
+    const auto fields = [](const QString &row) { return row.split(QLatin1Char(' '), Qt::SkipEmptyParts); };
+    QStringList drawn{lotto.value(QStringLiteral("draw")).toString(),
+                      lotto.value(QStringLiteral("day")).toString(),
+                      lotto.value(QStringLiteral("month")).toString()};
+    if (drawn != QStringList{"033", "16", "03"})
+        return QStringLiteral("Lotto draw ") + drawn.join(QLatin1Char('/'));
+    for (int i = 0; i < 11; ++i) {
+        if (list(lotto.value(QStringLiteral("wheels")).toArray().at(i)) !=
+            fields(sampleDrawRows({}).at(i + 1)).mid(1, 5))
+            return QStringLiteral("Lotto wheel %1").arg(i + 1);
+        if (list(state.value(QStringLiteral("late")).toArray().at(i)) !=
+            fields(sampleLateRows().at(i)).mid(1, 6))
+            return QStringLiteral("late numbers of wheel %1").arg(i + 1);
+    }
+    if (lottoOnly)
+        return QString();
+    const QJsonObject supe = state.value(QStringLiteral("supe")).toObject();
+    if (EmulatorFixture::escaped(supe.value(QStringLiteral("body")).toString()) != supeBody2016)
+        return QStringLiteral("Superenalotto body ") + supe.value(QStringLiteral("body")).toString();
+    return QString();
+}
+
+// The transfers as the window would make them, and the log's end, of a panel under "L" on
+// COM3 of the given state, without the draws one behind that PanelOnCom3 puts on it.
+struct PanelAsItIs
+{
+    explicit PanelAsItIs(const QStringList &panelArgs, const QStringList &serviceArgs = {})
+        : panel(panelArgs), service(serviceArgs)
+    {
+        quib.settings = {
+            {"Settings/COMport", "3"}, {"Settings/AddrPanel", "L"}, {"Settings/ServiceBase", service.base()}};
+        quib.ports[3] = panel.slavePath();
+    }
+    bool isReady() const { return panel.isReady() && service.isReady(); }
+    QString errorText() const { return panel.errorText() + service.errorText(); }
+
+    EmulatorFixture panel;
+    DataServiceFixture service;
+    UpdateCommand quib;
+};
+
+UpdateRun statusOf(UpdateCommand &quib)
+{
+    const QStringList arguments = quib.arguments;
+    quib.arguments = {QStringLiteral("--status")};
+    quib.writeSettings = false;
+    const UpdateRun shown = quib.run(30000);
+    quib.arguments = arguments;
+    quib.writeSettings = true;
+    return shown;
+}
+
 } // namespace
 
 class TestUpdateCommand : public QObject
@@ -153,6 +214,12 @@ private slots:
     void malformedDataSets();
     void aDataSetThatFailedIsAFailure();
     void aHalvedSuperenalottoReplyIsNotWritten();
+    void aPanelNeverWrittenIsWrittenInFull_data();
+    void aPanelNeverWrittenIsWrittenInFull();
+    void anIncompleteSuperenalottoIsNotWritten_data();
+    void anIncompleteSuperenalottoIsNotWritten();
+    void aSilentSuperenalottoSectionIsNamed_data();
+    void aSilentSuperenalottoSectionIsNamed();
     void theVerdictNamesEachMissingDataSet_data();
     void theVerdictNamesEachMissingDataSet();
     void aSignalLetsTheDataSetInFlightFinish_data();
@@ -261,12 +328,15 @@ void TestUpdateCommand::panelKinds_data()
         << QStringList{"SLPE", "SLRPRE", "SJPE", "SRPRE", "SPE", "SJR01E", "SW N0 " + supeBodyOld, "SWME"}
         << QStringList{"Supe", "MSG"} << 0;
 
-    QTest::newRow("kind 45 without a Superenalotto version skips the Superenalotto")
+    // Asked once more at its step; the layout would be a guess, so nothing of it goes out.
+    QTest::newRow("kind 45 whose Superenalotto section never tells its version misses the Superenalotto")
         << (QStringList{"--number", "4500000001", "--supe-version", ""} + behind) << "L"
-        << start + lottoLines(historyLine) + lateLine + sessionEnd
+        << start + lottoLines(historyLine) + lateLine + sessionEnd +
+               outputLines({"Aggiornamento incompleto: Superenalotto (il pannello non ha risposto alla "
+                            "richiesta di versione)."})
         << QStringList({"SLPE", "SLVE", "SJVE", "SJVE", "SLRDE", "SLWNE", "SLWZE"}) +
-               sampleDrawRows("SLWY00E") + sampleLateRows()
-        << QStringList{"Estr", "Rita", "Supe", "MSG"} << 0;
+               sampleDrawRows("SLWY00E") + sampleLateRows() + QStringList{"SJVE"}
+        << QStringList{"Estr", "Rita", "Supe", "MSG"} << 1;
 
     QTest::newRow("an unknown kind gets nothing but the closing lines")
         << (QStringList{"--number", "0700000001"} + behind) << "L" << start + sessionEnd
@@ -583,6 +653,11 @@ void TestUpdateCommand::malformedDataSets_data()
         << "Supe" << QByteArray(sampleText("Supe")).replace("Superstar:23\r\n", "") << draw + sampleLateRows()
         << "Errore alla riga  1"
         << QStringLiteral("Quib: Impossibile completare l'aggiornamento del pannello Superenalotto\n") << 1
+        << "Aggiornamento incompleto: Superenalotto (dati incompleti: manca superstar).";
+    QTest::newRow("a Superenalotto Superstar that is no number sends nothing of it")
+        << "Supe" << QByteArray(sampleText("Supe")).replace("Superstar:23", "Superstar:2x")
+        << draw + sampleLateRows() << "Errore alla riga  1"
+        << QStringLiteral("Quib: Impossibile completare l'aggiornamento del pannello Superenalotto\n") << 1
         << "Aggiornamento incompleto: Superenalotto (dati non validi alla riga 1).";
 }
 
@@ -655,6 +730,176 @@ void TestUpdateCommand::aHalvedSuperenalottoReplyIsNotWritten()
                                             .arg(why));
     QCOMPARE(rig.panel.transcriptLines(), (QStringList{"SLPE", "SLVE", "SJVE"})); // no row, no zero prize
     QCOMPARE(run.exitCode, 1);
+}
+
+void TestUpdateCommand::aPanelNeverWrittenIsWrittenInFull_data()
+{
+    QTest::addColumn<QStringList>("panelArgs");
+    QTest::addColumn<QString>("shown"); // the panel's draws as the log names them
+
+    QTest::newRow("never written: the draw queries answer zeros")
+        << QStringList{"--never-written"} << QStringLiteral("N°000 del 00/00");
+    QTest::newRow("short replies to the draw queries")
+        << QStringList{"--short-draw-reply"} << QStringLiteral("N° del /");
+    QTest::newRow("never written, with short replies")
+        << QStringList{"--never-written", "--short-draw-reply"} << QStringLiteral("N° del /");
+}
+
+// A panel with nothing stored, or one whose draw queries get a short reply: its draws count
+// as 0, so a single run stores and writes everything, and says so.
+void TestUpdateCommand::aPanelNeverWrittenIsWrittenInFull()
+{
+    QFETCH(QStringList, panelArgs);
+    QFETCH(QString, shown);
+    PanelAsItIs rig(panelArgs);
+    QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
+
+    const UpdateRun run = rig.quib.run();
+    QVERIFY(run.finished);
+    const QString lotto = outputLines({QStringLiteral("Concorso sul pannello Lotto: ") + shown,
+                                       QStringLiteral("Dati prelevati del concorso N°033 del 16/03")}) +
+                          historyLine + QStringLiteral("invio estrazione attuale in corso .............") +
+                          eol;
+    const QString supe =
+        outputLines({QStringLiteral("Concorso sul pannello Superenalotto: ") + shown,
+                     QStringLiteral("Dati prelevati del concorso N°33 del 16/03"),
+                     QStringLiteral("Aggiornamento Superenalotto con memorizzazione..."), ".."});
+    QCOMPARE(run.out, sessionStart + dataSent + lotto + lateLine + supe + sessionEnd);
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(rig.panel.transcriptLines(), QStringList({"SLPE", "SLVE", "SJVE", "SLRDE", "SLWZE"}) +
+                                              sampleDrawRows("SLWY00E") + sampleLateRows() +
+                                              QStringList({"SJR00E", "SJW N0 " + supeBody2016, "SJWME"}));
+    QCOMPARE(boardDifference(rig.panel.state()), QString());
+    const UpdateRun shownStatus = statusOf(rig.quib);
+    QCOMPARE(shownStatus.exitCode, 0);
+    QVERIFY2(shownStatus.out.contains(QLatin1String("Esito: scritto\n")), qPrintable(shownStatus.out));
+}
+
+void TestUpdateCommand::anIncompleteSuperenalottoIsNotWritten_data()
+{
+    QTest::addColumn<QStringList>("serviceArgs");
+    QTest::addColumn<QByteArray>("text"); // what the service holds as Supe.txt
+    QTest::addColumn<QString>("verdict");
+    QTest::addColumn<QString>("err");
+
+    const QByteArray whole = sampleText("Supe");
+    QVERIFY(whole.endsWith("premio2:5,41\r\n"));
+    const QString box =
+        QStringLiteral("Quib: Impossibile completare l'aggiornamento del pannello Superenalotto\n");
+    QTest::newRow("a body without a length, cut by the close after the numbers")
+        << QStringList{"--no-length"} << whole.left(whole.indexOf("Superstar"))
+        << "Superenalotto (dati incompleti: manca superstar)" << box;
+    QTest::newRow("a text that ends after the Superstar")
+        << QStringList() << whole.left(whole.indexOf("premio6"))
+        << "Superenalotto (dati incompleti: manca premio6)" << box;
+    QTest::newRow("a text without its premio2 line")
+        << QStringList() << whole.left(whole.indexOf("premio2"))
+        << "Superenalotto (dati incompleti: manca premio2)" << box;
+    const QString partial =
+        QStringLiteral("Lotto (scartato per errore 206 su Superenalotto), ritardatari "
+                       "(scartato per errore 206 su Superenalotto), Superenalotto (errore 206)");
+    const QString partialErr = QStringLiteral("Quib: errore (206 : Partial Content)\n");
+    QTest::newRow("206 Partial Content, however whole it looks")
+        << QStringList{"--partial", QString::number(whole.size()), "--fault-word", "Supe"} << whole << partial
+        << partialErr;
+    QTest::newRow("206 Partial Content cut after the numbers")
+        << QStringList{"--partial", QString::number(whole.indexOf("Superstar")), "--fault-word", "Supe"}
+        << whole << partial << partialErr;
+}
+
+// A Superenalotto text that lacks a line its layout shows, or came as a part of a reply, goes
+// to the panel as nothing at all (no zero prizes), the run fails naming it, and the next
+// --if-needed writes it once the service sends the whole text.
+void TestUpdateCommand::anIncompleteSuperenalottoIsNotWritten()
+{
+    QFETCH(QStringList, serviceArgs);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, verdict);
+    QFETCH(QString, err);
+
+    DataFolder data(QStringLiteral("Supe"), text);
+    QVERIFY(data.isValid());
+    PanelOnCom3 rig({}, serviceArgs + QStringList{"--data", data.path()});
+    QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
+    UpdateCommand &quib = rig.quib;
+    quib.arguments = {QStringLiteral("--update"), QStringLiteral("--if-needed")};
+
+    const UpdateRun run = quib.run();
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, err);
+    const QStringList log = run.out.split(eol);
+    QCOMPARE(log.value(log.size() - 2),
+             QStringLiteral("Aggiornamento incompleto: ") + verdict + QLatin1Char('.'));
+    const QString sent = rig.panel.transcriptLines().join(QLatin1Char('|'));
+    QVERIFY2(!sent.contains(QLatin1String("SJR")) && !sent.contains(QLatin1String("SJW")), qPrintable(sent));
+    const UpdateRun shown = statusOf(quib);
+    QCOMPARE(shown.exitCode, 1);
+    QVERIFY2(shown.out.contains(QStringLiteral("Non scritti: ") + verdict + QLatin1Char('\n')),
+             qPrintable(shown.out));
+
+    // The service mends its text.
+    DataServiceFixture mended({"--data", DataServiceFixture::sampleDir()});
+    QVERIFY(mended.isReady());
+    quib.settings["Settings/ServiceBase"] = mended.base();
+    const qsizetype before = rig.panel.transcriptLines().size();
+    const UpdateRun next = quib.run();
+    QCOMPARE(next.exitCode, 0);
+    QVERIFY2(!next.out.contains(QLatin1String("Aggiornamento incompleto")), qPrintable(next.out));
+    const QStringList again = rig.panel.transcriptLines().mid(before);
+    QCOMPARE(again.mid(again.size() - 3), (QStringList{"SJR00E", "SJW N0 " + supeBody2016, "SJWME"}));
+    QCOMPARE(boardDifference(rig.panel.state()), QString());
+    QCOMPARE(statusOf(quib).exitCode, 0);
+}
+
+void TestUpdateCommand::aSilentSuperenalottoSectionIsNamed_data()
+{
+    QTest::addColumn<QStringList>("panelArgs");
+    QTest::addColumn<bool>("answersAtLast"); // to the third "SJVE", at the Superenalotto step
+
+    QTest::newRow("the section never answers SJVE") << QStringList{"--supe-version", ""} << false;
+    QTest::newRow("the section answers only the third SJVE") << QStringList{"--error-on", "3,4"} << true;
+}
+
+// A kind 05 panel whose Superenalotto section gives no version in discovery is asked once
+// more at the Superenalotto step; without an answer nothing of it is sent (its layout would be
+// a guess), and the run fails naming it, in the record too.
+void TestUpdateCommand::aSilentSuperenalottoSectionIsNamed()
+{
+    QFETCH(QStringList, panelArgs);
+    QFETCH(bool, answersAtLast);
+    PanelOnCom3 rig(panelArgs);
+    QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
+
+    const UpdateRun run = rig.quib.run();
+    QVERIFY(run.finished);
+    const QStringList lotto = QStringList({"SLPE", "SLVE", "SJVE", "SJVE", "SLRDE", "SLWZE"}) +
+                              sampleDrawRows("SLWY00E") + sampleLateRows();
+    const UpdateRun shown = statusOf(rig.quib);
+    if (answersAtLast) {
+        QCOMPARE(run.out,
+                 sessionStart + dataSent + lottoLines(historyLine) + lateLine + supeStored + sessionEnd);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(rig.panel.transcriptLines(),
+                 lotto + QStringList({"SJVE", "SJR00E", "SJW N0 " + supeBody2016, "SJWME"}));
+        QCOMPARE(boardDifference(rig.panel.state()), QString());
+        QCOMPARE(shown.exitCode, 0);
+        return;
+    }
+    QCOMPARE(run.out, sessionStart + dataSent + lottoLines(historyLine) + lateLine + sessionEnd +
+                          outputLines({"Aggiornamento incompleto: Superenalotto (il pannello non ha risposto "
+                                       "alla richiesta di versione)."}));
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(rig.panel.transcriptLines(), lotto + QStringList{"SJVE"});
+    QCOMPARE(boardDifference(rig.panel.state(), true), QString());
+    QCOMPARE(shown.exitCode, 1);
+    QVERIFY2(shown.out.contains(QStringLiteral("Scritti: Lotto N°033 del 16/03, Ritardatari\n")),
+             qPrintable(shown.out));
+    QVERIFY2(shown.out.contains(QLatin1String(
+                 "Non scritti: Superenalotto (il pannello non ha risposto alla richiesta di versione)\n")),
+             qPrintable(shown.out));
 }
 
 void TestUpdateCommand::theVerdictNamesEachMissingDataSet_data()
@@ -981,7 +1226,10 @@ void TestUpdateCommand::listPortsSendsNothing()
 // Every reply comes 800 ms late, past the 500 ms of an identification command: a late reply
 // lands after the next command was written. Identification still finds the panel (a crossed
 // reply of the right form carries the same number), but the draw query then gets the late
-// version reply. Which identification commands cross depends on a margin of some 50 ms, so the
+// reply of an identification command, which is no reply of its form: the panel's draw counts
+// as 0 and the draw is stored and written. Each row still reaches the panel whole (its
+// acknowledgement is the one before it), so the board holds the downloaded draw and late
+// numbers. Which identification commands cross depends on a margin of some 50 ms, so the
 // identification part and the Superenalotto query are checked for what they may be, and the
 // rest exactly.
 void TestUpdateCommand::crossedRepliesAreNoAnswers()
@@ -993,7 +1241,6 @@ void TestUpdateCommand::crossedRepliesAreNoAnswers()
     QVERIFY(run.finished);
     const QStringList sent = rig.panel.transcriptLines();
     const QString trace = run.out + QStringLiteral("--- sent:\n") + sent.join(QLatin1Char('\n'));
-    QVERIFY2(run.exitCode == 1, qPrintable(trace));
     QCOMPARE(run.err, QString());
 
     const qsizetype query = sent.indexOf(QStringLiteral("SLRDE"));
@@ -1002,34 +1249,24 @@ void TestUpdateCommand::crossedRepliesAreNoAnswers()
     for (const QString &command : sent.mid(0, query))
         QVERIFY2(identification.contains(command), qPrintable(trace));
 
-    // The Lotto query got a reply of another command: no history command, no draw row.
-    const QString misread = QStringLiteral("Risposta del pannello non compresa: nessun dato inviato.") + eol;
-    QVERIFY2(run.out.contains(dataSent + misread + lateLine), qPrintable(trace));
-    QVERIFY2(!run.out.contains(QLatin1String("Concorso sul pannello Lotto")), qPrintable(trace));
-    QCOMPARE(sent.mid(query + 1, sampleLateRows().size()), sampleLateRows());
-    const QStringList log = run.out.split(eol);
-    QVERIFY2(log.value(log.size() - 2)
-                 .startsWith(
-                     QStringLiteral("Aggiornamento incompleto: Lotto (risposta del pannello non compresa)")),
-             qPrintable(trace));
+    // The Lotto query got a reply of another command: the panel's values show empty.
+    const QString noAnswer = QStringLiteral("Concorso sul pannello Lotto: N° del /") + eol;
+    QVERIFY2(run.out.contains(dataSent + noAnswer), qPrintable(trace));
+    QVERIFY2(!run.out.contains(QLatin1String("non compresa")), qPrintable(trace));
+    const QStringList lotto = QStringList{"SLWZE"} + sampleDrawRows("SLWY00E") + sampleLateRows();
+    QCOMPARE(sent.mid(query + 1, lotto.size()), lotto);
+    QCOMPARE(boardDifference(rig.panel.state(), true), QString());
 
-    // The Superenalotto query, in the layout of the version that was read, either got its
-    // own reply (the panel's real draw, so the new one is stored) or another one (nothing).
+    // The Superenalotto query, in the layout of the version that was read, got its own reply
+    // (the panel's draw, 032) or another one (no reply, draw 0): the new draw is stored.
     // SJR01E comes from the Lotto section's version read late as the answer to "SJVE": of
-    // the right form, it cannot be told from an answer.
-    const QStringList supe = sent.mid(query + 1 + sampleLateRows().size());
+    // the right form, it cannot be told from an answer here.
+    const QStringList supe = sent.mid(query + 1 + lotto.size());
     QVERIFY2(!supe.isEmpty(), qPrintable(trace));
     const QString supeQuery = supe.first();
     QVERIFY2(supeQuery == QLatin1String("SJR00E") || supeQuery == QLatin1String("SJR01E"), qPrintable(trace));
-    if (supe.size() == 1) {
-        QCOMPARE(run.out.count(misread), 2);
-        QVERIFY2(!run.out.contains(QLatin1String("Concorso sul pannello Superenalotto")), qPrintable(trace));
-    } else {
-        const QString body = supeQuery == QLatin1String("SJR00E") ? supeBody2016 : supeBodyOld;
-        QCOMPARE(supe, (QStringList{supeQuery, "SJW N0 " + body, "SJWME"}));
-        QCOMPARE(run.out.count(misread), 1);
-        QVERIFY2(run.out.contains(lateLine + supeStored), qPrintable(trace));
-    }
+    const QString body = supeQuery == QLatin1String("SJR00E") ? supeBody2016 : supeBodyOld;
+    QCOMPARE(supe, (QStringList{supeQuery, "SJW N0 " + body, "SJWME"}));
 }
 
 void TestUpdateCommand::commandLineWithoutAnUpdate_data()

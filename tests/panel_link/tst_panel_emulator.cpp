@@ -69,6 +69,20 @@ private slots:
                                                        << "";
         QTest::newRow("SLRDE gives the draw shown") << QStringList{"--lotto-draw", "123/31/12"} << "SLRDE"
                                                     << "P1233112OK";
+        QTest::newRow("a panel never written answers SLRDE with zeros")
+            << QStringList{"--never-written"} << "SLRDE"
+            << "P0000000OK";
+        QTest::newRow("a panel never written answers SJR00E with zeros")
+            << QStringList{"--never-written"} << "SJR00E"
+            << "0000000OK";
+        QTest::newRow("--short-draw-reply answers SLRDE with POK")
+            << QStringList{"--short-draw-reply"} << "SLRDE"
+            << "POK";
+        QTest::newRow("--short-draw-reply answers SJR01E with OK")
+            << QStringList{"--short-draw-reply"} << "SJR01E"
+            << "OK";
+        QTest::newRow("--error-on takes a list") << QStringList{"--error-on", "3,1"} << "SLPE"
+                                                 << "ERROR";
         QTest::newRow("SJR01E gives the Superenalotto draw, zero-filled")
             << QStringList{"--supe-draw", "7/3/1"} << "SJR01E"
             << "0070301OK";

@@ -290,6 +290,8 @@ void TestDataRequests::failureKinds_data()
         << QStringList{"--data", "<empty folder>"} << "errore (404 : Not Found)" << 2;
     QTest::newRow("an HTTP error status")
         << QStringList{"--status", "503"} << "errore (503 : Service Unavailable)" << 1;
+    QTest::newRow("206 Partial Content is a part of a data set, whatever it holds")
+        << QStringList{"--partial", "1048576"} << "errore (206 : Partial Content)" << 1;
     QTest::newRow("a redirect status without a target")
         << QStringList{"--status", "302"} << "errore (302 : Found)" << 1;
     QTest::newRow("a server that never answers")

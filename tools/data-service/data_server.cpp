@@ -23,6 +23,8 @@ QByteArray reasonPhrase(int status)
     switch (status) {
     case 200:
         return "OK";
+    case 206:
+        return "Partial Content";
     case 301:
         return "Moved Permanently";
     case 302:
@@ -183,6 +185,12 @@ void DataServer::answer(QTcpSocket *socket, const QByteArray &head)
         reply = Reply();
         reply.status = m_options.status;
         reply.body = QByteArray::number(m_options.status) + ' ' + reasonPhrase(m_options.status) + "\r\n";
+    } else if (faulty && m_options.partial >= 0 && reply.status == 200 && !reply.body.isEmpty()) {
+        const qsizetype whole = reply.body.size();
+        reply.body.truncate(qMin<qint64>(whole, m_options.partial));
+        reply.status = 206;
+        reply.contentRange =
+            "bytes 0-" + QByteArray::number(reply.body.size() - 1) + '/' + QByteArray::number(whole);
     } else if (faulty && m_options.oversize >= 0) {
         reply = Reply();
         const QByteArray line = "0123456789abcdefghijklmnopqrstuvwxyz\r\n";
@@ -250,6 +258,8 @@ void DataServer::deliver(QTcpSocket *socket, const Reply &reply, bool faulty)
     head += "Content-Type: " + reply.contentType + "\r\n";
     if (!reply.location.isEmpty())
         head += "Location: " + reply.location + "\r\n";
+    if (!reply.contentRange.isEmpty())
+        head += "Content-Range: " + reply.contentRange + "\r\n";
     const bool chunked = faulty && m_options.chunked;
     if (chunked)
         head += "Transfer-Encoding: chunked\r\n";

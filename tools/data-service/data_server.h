@@ -20,6 +20,7 @@ struct ServiceOptions
     int dripMs = 0;             // send the body one byte every dripMs
     bool reset = false;         // send the headers and half the body, then reset the connection
     qint64 oversize = -1;       // serve a body of this many bytes instead of the file
+    qint64 partial = -1;        // answer 206 with this many bytes of the file at most
     bool noLength = false;      // no Content-Length: the body ends when the connection closes
     qint64 headerSize = 0;      // pad the header block (status line to empty line) to this many bytes
     bool chunked = false;       // the body in chunks of 7 bytes, with a trailer
@@ -47,6 +48,7 @@ private:
         int status = 200;
         QByteArray contentType = "text/plain";
         QByteArray location;
+        QByteArray contentRange;
         QByteArray body;
     };
 

@@ -27,6 +27,8 @@ const OptionRow optionRows[] = {
     {"drip", "Send the body one byte every MS.", "MS", nullptr},
     {"reset", "Send the headers and half the body, then reset the connection.", nullptr, nullptr},
     {"oversize", "Serve a body of BYTES bytes instead of the file.", "BYTES", nullptr},
+    {"partial", "Answer 206 Partial Content with the first BYTES bytes of the file (all of it when shorter).",
+     "BYTES", nullptr},
     {"no-length", "Send no Content-Length; the body ends at the close.", nullptr, nullptr},
     {"chunked", "Send the body in chunks of 7 bytes, with a trailer.", nullptr, nullptr},
     {"header-size", "Pad the header block, status line to empty line, to BYTES bytes.", "BYTES", nullptr},
@@ -78,7 +80,8 @@ std::optional<ServiceOptions> serviceOptions(const QCommandLineParser &parser)
     const std::optional<qint64> drip = number(parser, "drip", 1, 3600000, 0);
     const std::optional<qint64> oversize = number(parser, "oversize", 0, qint64(64) << 20, -1);
     const std::optional<qint64> headerSize = number(parser, "header-size", 0, qint64(16) << 20, 0);
-    if (!status || !delay || !drip || !oversize || !headerSize)
+    const std::optional<qint64> partial = number(parser, "partial", 1, qint64(64) << 20, -1);
+    if (!status || !delay || !drip || !oversize || !headerSize || !partial)
         return std::nullopt;
     ServiceOptions options;
     options.dataDir = parser.value(QStringLiteral("data"));
@@ -89,6 +92,7 @@ std::optional<ServiceOptions> serviceOptions(const QCommandLineParser &parser)
     options.dripMs = int(*drip);
     options.reset = parser.isSet(QStringLiteral("reset"));
     options.oversize = *oversize;
+    options.partial = *partial;
     options.noLength = parser.isSet(QStringLiteral("no-length"));
     options.endlessHeader = parser.isSet(QStringLiteral("endless-header"));
     options.headerSize = *headerSize;

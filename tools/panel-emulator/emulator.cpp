@@ -56,7 +56,7 @@ void Emulator::process(const QByteArray &command)
         return;
     }
     PanelModel::Outcome outcome;
-    if (m_received == m_options.errorOn)
+    if (m_options.errorOn.contains(m_received))
         outcome.reply = "ERROR";
     else if (!m_options.silent)
         outcome = m_model.handle(command);

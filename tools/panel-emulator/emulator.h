@@ -5,6 +5,7 @@
 #include "pty_line.h"
 
 #include <QFile>
+#include <QList>
 #include <QObject>
 #include <QRandomGenerator>
 #include <QString>
@@ -14,7 +15,7 @@ struct EmulatorOptions
     QString transcriptPath;
     QString saveStatePath;
     bool silent = false;
-    int errorOn = 0; // 1-based command number answered "ERROR"; 0 = none
+    QList<int> errorOn; // 1-based numbers of the commands answered "ERROR"
     int delayMs = 0;
     int splitPieces = 1;
     int splitMs = 0;

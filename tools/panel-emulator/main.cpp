@@ -63,7 +63,7 @@ serves until SIGINT or SIGTERM (Ctrl+C); standard input is not read.
 
 The panel answers the identification queries it is told to (an unanswered query gets no
 reply at all), "SLRDE" with "P" + draw + day + month + "OK", "SJR00E"/"SJR01E" with draw +
-day + month + "OK", the history commands "SLWNE"/"SLWZE" with "OK", well-formed rows (WD, WR,
+day + month + "OK" (zeros on a panel never written; see --never-written), the history commands "SLWNE"/"SLWZE" with "OK", well-formed rows (WD, WR,
 WT, WME, WY00E and the Superenalotto data command) with "OK" and anything else with "ERROR".
 Replies carry no line end. Rows must carry the panel's letter; the Superenalotto data command
 and its closing "WME" use "J" on a panel found under "L". After each end row (WME, WY00E)
@@ -95,6 +95,10 @@ void addOptions(QCommandLineParser &parser)
         "LIST");
     add("lotto-version", "Reply V<TEXT>OK to SLVE; \"\" = no answer. Default 2005092205.", "TEXT");
     add("supe-version", "Reply V<TEXT>OK to SJVE; \"\" = no answer. Default 2016000001.", "TEXT");
+    add("never-written",
+        "A panel that was never written: nothing on the board, draws 000 of 00/00, so SLRDE gets P0000000OK "
+        "and SJR00E/SJR01E 0000000OK until a write; before --lotto-draw and --supe-draw.");
+    add("short-draw-reply", "Answer the draw queries with a short reply: POK to SLRDE, OK to SJR00E/SJR01E.");
     add("lotto-draw", "Lotto draw the panel shows. Default 032/14/03.", "NNN/DD/MM");
     add("supe-draw", "Superenalotto draw the panel shows. Default 032/14/03.", "NNN/DD/MM");
     add("state", "Start from this state file (JSON, as written by --save-state); options given override it.",
@@ -106,7 +110,8 @@ void addOptions(QCommandLineParser &parser)
         "LF as \\n, other bytes outside 0x20..0x7E as \\xHH.",
         "FILE");
     add("silent", "Never answer anything (commands change nothing).");
-    add("error-on", "Answer \"ERROR\" to the N-th command received (1-based).", "N");
+    add("error-on", "Answer \"ERROR\" to the N-th command received (1-based); a comma list names several.",
+        "N[,N...]");
     add("delay", "Wait MS milliseconds before each reply.", "MS");
     add("split", "Send each reply in N pieces, MS milliseconds apart.", "N:MS");
     add("noise", "Put a few random junk bytes (no letters, no digits) before each reply.");
@@ -150,6 +155,10 @@ PanelModel modelFrom(const QCommandLineParser &parser)
         model.lottoVersion = parser.value(QStringLiteral("lotto-version"));
     if (parser.isSet(QStringLiteral("supe-version")))
         model.supeVersion = parser.value(QStringLiteral("supe-version"));
+    if (parser.isSet(QStringLiteral("never-written")))
+        model.forgetContent();
+    if (parser.isSet(QStringLiteral("short-draw-reply")))
+        model.shortDrawReplies = true;
     if (parser.isSet(QStringLiteral("lotto-draw")))
         drawOption(parser, QStringLiteral("lotto-draw"), &model.lotto.draw, &model.lotto.day,
                    &model.lotto.month);
@@ -169,8 +178,15 @@ EmulatorOptions optionsFrom(const QCommandLineParser &parser)
     options.noise = parser.isSet(QStringLiteral("noise"));
     options.pace = parser.isSet(QStringLiteral("pace"));
     options.quiet = parser.isSet(QStringLiteral("quiet"));
-    if (parser.isSet(QStringLiteral("error-on")))
-        options.errorOn = intOption(parser, QStringLiteral("error-on"), 1);
+    if (parser.isSet(QStringLiteral("error-on"))) {
+        for (const QString &item : parser.value(QStringLiteral("error-on")).split(QLatin1Char(','))) {
+            bool ok = false;
+            const int n = item.toInt(&ok);
+            if (!ok || n < 1)
+                fail(QStringLiteral("--error-on needs command numbers of at least 1, for example 3 or 3,4"));
+            options.errorOn << n;
+        }
+    }
     if (parser.isSet(QStringLiteral("delay")))
         options.delayMs = intOption(parser, QStringLiteral("delay"), 0);
     if (parser.isSet(QStringLiteral("hangup-after")))

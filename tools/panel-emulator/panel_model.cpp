@@ -168,6 +168,18 @@ PanelModel::PanelModel() : answered(defaultAnswers(letter))
     supe.prizes = split("0000000000 0042051834 0003215677 0000031244 0000002189 0000000512");
 }
 
+void PanelModel::forgetContent()
+{
+    lotto = LottoDraw{QStringLiteral("000"), QStringLiteral("00"), QStringLiteral("00"), {}};
+    late = {};
+    supe = SupeDraw{};
+    supe.draw = lotto.draw;
+    supe.day = lotto.day;
+    supe.month = lotto.month;
+    lottoHistory.clear();
+    supeHistory.clear();
+}
+
 PanelModel::Outcome PanelModel::handle(const QByteArray &command)
 {
     Outcome out;
@@ -183,9 +195,9 @@ PanelModel::Outcome PanelModel::handle(const QByteArray &command)
         if (!supeVersion.isEmpty())
             out.reply = "V" + ok(supeVersion);
     } else if (text == QLatin1String("SLRDE")) {
-        out.reply = "P" + ok(lotto.draw + lotto.day + lotto.month);
+        out.reply = "P" + ok(shortDrawReplies ? QString() : lotto.draw + lotto.day + lotto.month);
     } else if (text == QLatin1String("SJR00E") || text == QLatin1String("SJR01E")) {
-        out.reply = ok(supe.draw + supe.day + supe.month);
+        out.reply = ok(shortDrawReplies ? QString() : supe.draw + supe.day + supe.month);
     } else if (text == QLatin1String("SLWNE") || text == QLatin1String("SLWZE")) {
         pushBounded(lottoHistory, Stored{text, lotto, {}});
         out.reply = "OK";
@@ -292,7 +304,8 @@ QJsonObject PanelModel::toJson() const
                                                  {QStringLiteral("letter"), letter},
                                                  {QStringLiteral("answer"), toArray(answered)},
                                                  {QStringLiteral("lottoVersion"), lottoVersion},
-                                                 {QStringLiteral("supeVersion"), supeVersion}}},
+                                                 {QStringLiteral("supeVersion"), supeVersion},
+                                                 {QStringLiteral("shortDrawReplies"), shortDrawReplies}}},
         {QStringLiteral("lotto"), lottoToJson(lotto)},
         {QStringLiteral("late"), lateArray},
         {QStringLiteral("supe"), supeToJson(supe)},
@@ -315,6 +328,7 @@ bool PanelModel::fromJson(const QJsonObject &o, QString *error)
                                                      : defaultAnswers(letter);
     lottoVersion = id.value(QStringLiteral("lottoVersion")).toString(lottoVersion);
     supeVersion = id.value(QStringLiteral("supeVersion")).toString(supeVersion);
+    shortDrawReplies = id.value(QStringLiteral("shortDrawReplies")).toBool(shortDrawReplies);
     lotto = lottoFromJson(o.value(QStringLiteral("lotto")).toObject());
     const QJsonArray lateArray = o.value(QStringLiteral("late")).toArray();
     for (int i = 0; i < 11; ++i)

@@ -51,6 +51,8 @@ public:
     QStringList answered;                                // number queries answered
     QString lottoVersion = QStringLiteral("2005092205"); // "" = no answer to SLVE
     QString supeVersion = QStringLiteral("2016000001");  // "" = no answer to SJVE
+    // The draw queries get "POK" (Lotto) and "OK" (Superenalotto), whatever the panel shows.
+    bool shortDrawReplies = false;
 
     // Content
     LottoDraw lotto;
@@ -62,6 +64,10 @@ public:
 
     static QStringList defaultAnswers(const QString &letter);
     QString supeLetter() const { return letter == QLatin1String("L") ? QStringLiteral("J") : letter; }
+
+    // Nothing on the board, as a panel fresh from the factory: draws 000 of 00/00, which the
+    // draw queries give as zeros, no numbers, no prizes, no history.
+    void forgetContent();
 
     Outcome handle(const QByteArray &command);
 
