@@ -6,6 +6,7 @@
 #include "emulator_fixture.h"
 #include "panel_on_com3.h"
 #include "test_proxy.h"
+#include "test_socks5.h"
 #include "tls_front.h"
 #include "update_run.h"
 
@@ -14,6 +15,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSerialPort>
 #include <QTest>
 
@@ -326,39 +328,58 @@ void TestUpdateCommand::serviceDown()
 void TestUpdateCommand::throughAProxy_data()
 {
     QTest::addColumn<QString>("variable");
-    QTest::addColumn<QString>("credentials"); // in the proxy's address
-    QTest::addColumn<QString>("scheme");      // of the service
-    QTest::addColumn<QString>("failure");     // empty: the whole update succeeds
+    QTest::addColumn<QString>("value");   // %1: the HTTP proxy's address, %2: the SOCKS5 proxy's
+    QTest::addColumn<QString>("service"); // the base address the settings give
+    QTest::addColumn<QString>("failure"); // empty: the whole update succeeds; %1 and %2 as in value
 
+    const QString byName = QStringLiteral("http://quib-data.test/lotto");
     QTest::newRow("plain HTTP through http_proxy goes in absolute form") << "http_proxy"
-                                                                         << ""
-                                                                         << "http"
-                                                                         << "";
-    QTest::newRow("the credentials in http_proxy are sent, never shown") << "http_proxy"
-                                                                         << "shop:s3cret-w0rd@"
-                                                                         << "http"
-                                                                         << "";
+                                                                         << "http://%1" << byName << "";
+    QTest::newRow("the credentials in http_proxy are sent, never shown")
+        << "http_proxy"
+        << "http://shop:s3cret-w0rd@%1" << byName << "";
     QTest::newRow("a proxy that wants credentials is named in the error")
         << "http_proxy"
-        << ""
-        << "http"
+        << "http://%1" << byName
         << "errore 105: il proxy %1 chiede utente e password (407): scriverli nell'indirizzo del proxy, come "
            "http://utente:password@%1";
     // The program trusts only the system's CAs: the test CA's certificate is refused.
     QTest::newRow("HTTPS through https_proxy is a CONNECT to the origin")
         << "https_proxy"
-        << ""
-        << "https"
+        << "http://%1"
+        << "https://quib-data.test/lotto"
         << "errore 6: SSL handshake failed: The issuer certificate of a locally looked up certificate could "
            "not be found";
+    QTest::newRow("http_proxy without a scheme is http://") << "http_proxy"
+                                                            << "%1" << byName << "";
+    QTest::newRow("all_proxy for plain HTTP") << "all_proxy"
+                                              << "%1" << byName << "";
+    QTest::newRow("ALL_PROXY for plain HTTP") << "ALL_PROXY"
+                                              << "http://%1" << byName << "";
+    QTest::newRow("socks5h:// in http_proxy: the proxy looks the name up") << "http_proxy"
+                                                                           << "socks5h://%2" << byName << "";
+    QTest::newRow("socks5:// in all_proxy carries the request") << "all_proxy"
+                                                                << "socks5://%2"
+                                                                << "http://192.0.2.1/lotto"
+                                                                << "";
+    QTest::newRow("a SOCKS5 proxy that wants credentials: the hint has its scheme")
+        << "ALL_PROXY"
+        << "socks5h://%2" << byName
+        << "errore 105: il proxy %2 chiede utente e password (407): scriverli nell'indirizzo del proxy, come "
+           "socks5h://utente:password@%2";
+    QTest::newRow("a proxy that cannot be used is told, nothing goes direct")
+        << "http_proxy"
+        << "socks4://shop:s3cret-w0rd@%2" << byName
+        << "errore 199: proxy socks4://%2 (http_proxy) non utilizzabile: lo schema socks4:// non è "
+           "supportato, solo http://, socks5:// e socks5h://";
 }
 
 // The service under a name only the proxy reaches; the proxy refuses CONNECT to port 80.
 void TestUpdateCommand::throughAProxy()
 {
     QFETCH(QString, variable);
-    QFETCH(QString, credentials);
-    QFETCH(QString, scheme);
+    QFETCH(QString, value);
+    QFETCH(QString, service);
     QFETCH(QString, failure);
 
     PanelOnCom3 rig;
@@ -368,10 +389,24 @@ void TestUpdateCommand::throughAProxy()
     TestProxy proxy;
     proxy.httpUpstream = rig.service.port();
     proxy.tlsUpstream = front.port();
-    if (!credentials.isEmpty() || failure.startsWith(QLatin1String("errore 105")))
+    Socks5Server socks(rig.service.port());
+    const QString socksAddress = QStringLiteral("127.0.0.1:%1").arg(socks.serverPort());
+    const bool viaSocks = value.contains(QLatin1String("%2"));
+    const auto addresses = [&](QString text) {
+        return text.replace(QLatin1String("%1"), proxy.address()).replace(QLatin1String("%2"), socksAddress);
+    };
+    if (failure.startsWith(QLatin1String("errore 105"))) {
         proxy.requiredAuthorization = "Basic " + QByteArray("shop:s3cret-w0rd").toBase64();
-    rig.quib.environment[variable] = QStringLiteral("http://") + credentials + proxy.address();
-    rig.quib.settings["Settings/ServiceBase"] = scheme + QStringLiteral("://quib-data.test/lotto");
+        socks.wantsPassword = true;
+    } else if (value.contains(QLatin1String("s3cret"))) {
+        proxy.requiredAuthorization = "Basic " + QByteArray("shop:s3cret-w0rd").toBase64();
+    }
+    // Only the variable of the row: none the machine may have set.
+    for (const char *name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                             "ALL_PROXY", "no_proxy", "NO_PROXY"})
+        rig.quib.environment[QLatin1String(name)] = QString();
+    rig.quib.environment[variable] = addresses(value);
+    rig.quib.settings["Settings/ServiceBase"] = service;
 
     const UpdateRun run = rig.quib.run();
     QVERIFY(run.finished);
@@ -382,20 +417,34 @@ void TestUpdateCommand::throughAProxy()
         QCOMPARE(run.err, QString());
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(rig.panel.transcriptLines().size(), 5 + 13 + 12 + 3);
-        QList<QByteArray> absolute;
-        for (const QString &line : requests(words, "0588000204"))
-            absolute << line.toLatin1().replace("GET /", "GET http://quib-data.test/");
-        QCOMPARE(proxy.requestLines(), absolute);
+        if (viaSocks) {
+            QCOMPARE(proxy.requestLines(), QList<QByteArray>());
+            QCOMPARE(socks.targets, QList<QByteArray>(4, QUrl(service).host().toLatin1() + ":80"));
+        } else {
+            QList<QByteArray> absolute;
+            for (const QString &line : requests(words, "0588000204"))
+                absolute << line.toLatin1().replace("GET /", "GET http://quib-data.test/");
+            QCOMPARE(proxy.requestLines(), absolute);
+            QCOMPARE(socks.targets, QList<QByteArray>());
+        }
         QCOMPARE(rig.service.logLines(), requests(words, "0588000204"));
         QCOMPARE(proxy.leakedAuthorizations(), 0);
     } else {
-        QCOMPARE(run.out, noDataArrived(failure.contains(QLatin1String("%1")) ? failure.arg(proxy.address())
-                                                                              : failure));
+        QCOMPARE(run.out, noDataArrived(addresses(failure)));
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(rig.panel.transcriptLines(), QStringList({"SLPE", "SLVE", "SJVE"}));
         QCOMPARE(rig.service.logLines(), QStringList());
-        if (scheme == QLatin1String("https"))
+        QCOMPARE(socks.targets, QList<QByteArray>());
+        if (service.startsWith(QLatin1String("https")))
             QCOMPARE(proxy.requestLines(), QList<QByteArray>(4, "CONNECT quib-data.test:443 HTTP/1.1"));
+        else if (failure.startsWith(QLatin1String("errore 199")))
+            QCOMPARE(proxy.requestLines(), QList<QByteArray>());
+        // Told once, on standard error, not for each request.
+        QCOMPARE(run.err,
+                 QStringLiteral("Quib: ") +
+                     addresses(failure).replace(QRegularExpression(QStringLiteral("^errore (\\d+): ")),
+                                                QStringLiteral("errore (\\1 : ")) +
+                     QStringLiteral(")") + eol);
     }
     for (const QString &secret :
          {QStringLiteral("s3cret"), QString::fromLatin1(QByteArray("shop:s3cret-w0rd").toBase64())}) {
@@ -1019,12 +1068,15 @@ void TestUpdateCommand::commandLineWithoutAnUpdate_data()
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("errStart");
     QTest::addColumn<QString>("display"); // DISPLAY, where set
+    const QString version =
+        QStringLiteral("quib 2.3\nCopyright (C) 2026 Quib developers\n"
+                       "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                       "This is free software: you are free to change and redistribute it.\n"
+                       "There is NO WARRANTY, to the extent permitted by law.\n");
     QTest::newRow("Qt's own platform option with --version")
-        << QStringList{"--platform", "offscreen", "--version"} << 0 << "quib 2.3\n"
-        << "" << QString();
+        << QStringList{"--platform", "offscreen", "--version"} << 0 << version << "" << QString();
     QTest::newRow("Qt's own style option, one dash, with --version")
-        << QStringList{"-style", "fusion", "--version"} << 0 << "quib 2.3\n"
-        << "" << QString();
+        << QStringList{"-style", "fusion", "--version"} << 0 << version << "" << QString();
     QTest::newRow("an unknown option") << QStringList{"--bogus"} << 1 << ""
                                        << "quib: Unknown option 'bogus'." << QString();
     QTest::newRow("--if-needed alone") << QStringList{"--if-needed"} << 1 << ""
@@ -1055,10 +1107,16 @@ void TestUpdateCommand::commandLineWithoutAnUpdate()
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(run.out, out);
+    // A mistake in the options is one line, then the way to the help.
+    const QString tryHelp = QStringLiteral("Try 'quib --help' for more information.\n");
+    const bool usage = errStart.startsWith(QLatin1String("quib: ")) && exitCode == 1 &&
+                       !errStart.startsWith(QLatin1String("quib: no display"));
     if (errStart.isEmpty())
         QCOMPARE(run.err, QString());
     else
-        QVERIFY2(run.err.startsWith(errStart) && run.err.count(QLatin1Char('\n')) == 1, qPrintable(run.err));
+        QVERIFY2(run.err.startsWith(errStart) && run.err.count(QLatin1Char('\n')) == (usage ? 2 : 1) &&
+                     run.err.endsWith(tryHelp) == usage,
+                 qPrintable(run.err));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateCommand)

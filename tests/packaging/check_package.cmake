@@ -122,8 +122,8 @@ endif()
 
 # The packaged program starts and knows its version (no display needed for that).
 execute_process(COMMAND ${root}/usr/bin/quib --version RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-string(STRIP "${out}" out)
-if(NOT rc EQUAL 0 OR NOT out STREQUAL "quib ${VERSION}")
+string(REGEX REPLACE "\n.*" "" first_line "${out}")
+if(NOT rc EQUAL 0 OR NOT first_line STREQUAL "quib ${VERSION}" OR NOT out MATCHES "\nLicense MIT: ")
   list(APPEND problems "packaged quib --version gave '${out}' (exit ${rc}) ${err}")
 endif()
 
