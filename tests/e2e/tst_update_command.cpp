@@ -14,6 +14,9 @@
 #include "shell/update_command.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSerialPort>
@@ -131,6 +134,61 @@ QByteArray sampleText(const QString &word)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// `quib --status --json` on what the runs left: the object, checked to be one line that
+// exits as --status does.
+struct StatusObject
+{
+    QJsonObject object;
+    QString problem; // empty when the answer was one JSON object, as --status exits
+};
+
+StatusObject statusObject(UpdateCommand &quib)
+{
+    const QStringList arguments = quib.arguments;
+    const bool writeSettings = quib.writeSettings;
+    quib.writeSettings = false;
+    quib.arguments = {QStringLiteral("--status")};
+    const UpdateRun lines = quib.run(30000);
+    quib.arguments = {QStringLiteral("--status"), QStringLiteral("--json")};
+    const UpdateRun json = quib.run(30000);
+    quib.arguments = arguments;
+    quib.writeSettings = writeSettings;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(json.out.toUtf8(), &error);
+    StatusObject status{document.object(), {}};
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        status.problem = QStringLiteral("not one JSON object: ") + json.out;
+    else if (json.out.count(QLatin1Char('\n')) != 1 || !json.out.endsWith(QLatin1Char('\n')))
+        status.problem = QStringLiteral("not one line: ") + json.out;
+    else if (json.exitCode != lines.exitCode || !json.err.isEmpty())
+        status.problem =
+            QStringLiteral("exit %1, --status %2: %3").arg(json.exitCode).arg(lines.exitCode).arg(json.err);
+    const QStringList keys = status.object.keys();
+    const QStringList documented = {"dataSets", "ok",     "origin", "panel", "pid",
+                                    "recorded", "result", "state",  "time"};
+    if (status.problem.isEmpty() && keys != documented)
+        status.problem = QStringLiteral("keys ") + keys.join(QLatin1Char(','));
+    return status;
+}
+
+// Each data set of the object as "key|draw|written|alreadyShown|write|reason", "-" for null.
+QStringList dataSetFacts(const QJsonObject &status)
+{
+    const auto text = [](const QJsonValue &value) {
+        return value.isNull()   ? QStringLiteral("-")
+               : value.isBool() ? QString::fromLatin1(value.toBool() ? "true" : "false")
+                                : value.toString();
+    };
+    QStringList facts;
+    for (const QJsonValue &value : status.value(QStringLiteral("dataSets")).toArray()) {
+        const QJsonObject set = value.toObject();
+        QStringList fields;
+        for (const char *key : {"key", "draw", "written", "alreadyShown", "write", "reason"})
+            fields << text(set.value(QLatin1String(key)));
+        facts << fields.join(QLatin1Char('|'));
+    }
+    return facts;
+}
 } // namespace
 
 class TestUpdateCommand : public QObject
@@ -759,6 +817,21 @@ void TestUpdateCommand::theVerdictNamesEachMissingDataSet()
     QCOMPARE(status.exitCode, 1);
     QVERIFY2(status.out.contains(QStringLiteral("Non scritti: ") + verdict + QLatin1Char('\n')),
              qPrintable(status.out));
+
+    // A script reads the same from the object: each data set not written, with its reason.
+    const StatusObject json = statusObject(rig.quib);
+    QVERIFY2(json.problem.isEmpty(), qPrintable(json.problem));
+    QCOMPARE(json.object.value("state"), QJsonValue("finished"));
+    QCOMPARE(json.object.value("ok"), QJsonValue(false));
+    QStringList missing;
+    for (const QJsonValue &value : json.object.value("dataSets").toArray()) {
+        const QJsonObject set = value.toObject();
+        QCOMPARE(set.value("written").toBool(), set.value("reason").isNull());
+        if (!set.value("written").toBool())
+            missing << set.value("name").toString() + QStringLiteral(" (") + set.value("reason").toString() +
+                           QLatin1Char(')');
+    }
+    QCOMPARE(missing.join(QStringLiteral(", ")), verdict);
 }
 
 void TestUpdateCommand::aSignalLetsTheDataSetInFlightFinish_data()
@@ -831,6 +904,24 @@ void TestUpdateCommand::aSignalLetsTheDataSetInFlightFinish()
     QVERIFY2(shown.out.contains(signalsSent == 0 ? QStringLiteral("Esito: interrotto (il processo ")
                                                  : QStringLiteral("Esito: interrotto\n")),
              qPrintable(shown.out));
+    const StatusObject json = statusObject(quib);
+    QVERIFY2(json.problem.isEmpty(), qPrintable(json.problem));
+    QCOMPARE(json.object.value("state"), QJsonValue(signalsSent == 0 ? "cut" : "finished"));
+    QCOMPARE(json.object.value("result"), QJsonValue("interrotto"));
+    QCOMPARE(json.object.value("ok"), QJsonValue(false));
+    const QString lotto = QStringLiteral("Estr|N°033 del 16/03|");
+    if (signalsSent == 0) // only the data set whose write was cut has a record yet
+        QCOMPARE(dataSetFacts(json.object),
+                 QStringList{lotto + QStringLiteral("false|false|interrotta|interrotto")});
+    else
+        QCOMPARE(
+            dataSetFacts(json.object),
+            QStringList({lotto + (signalsSent == 1 ? QStringLiteral("true|false|completa|-")
+                                                   : QStringLiteral("false|false|incompleta|interrotto alla "
+                                                                    "riga %1")
+                                                         .arg(transcript.size() - 6)),
+                         QStringLiteral("Rita|-|false|false|-|interrotto"),
+                         QStringLiteral("Supe|-|false|false|-|interrotto")}));
 
     // The panel now answers with the new draw: only the record tells what is missing.
     const qsizetype before = transcript.size();
@@ -884,6 +975,20 @@ void TestUpdateCommand::ifNeededWritesOnlyWhatIsNew()
         shown.out.contains(QStringLiteral("Esito: scritto\nPannello: 0588000204\nScritti: Lotto N°033 del "
                                           "16/03, Ritardatari, Superenalotto N°33 del 16/03\n")),
         qPrintable(shown.out));
+    StatusObject json = statusObject(quib);
+    QVERIFY2(json.problem.isEmpty(), qPrintable(json.problem));
+    QCOMPARE(json.object.value("recorded"), QJsonValue(true));
+    QCOMPARE(json.object.value("state"), QJsonValue("finished"));
+    QCOMPARE(json.object.value("ok"), QJsonValue(true));
+    QCOMPARE(json.object.value("result"), QJsonValue("scritto"));
+    QCOMPARE(json.object.value("origin"), QJsonValue("comando"));
+    QCOMPARE(json.object.value("panel"), QJsonValue("0588000204"));
+    QVERIFY(QDateTime::fromString(json.object.value("time").toString(), Qt::ISODate).isValid());
+    QVERIFY(json.object.value("pid").toInteger() > 0);
+    QCOMPARE(dataSetFacts(json.object),
+             QStringList({QStringLiteral("Estr|N°033 del 16/03|true|false|completa|-"),
+                          QStringLiteral("Rita|N°033 del 16/03|true|false|completa|-"),
+                          QStringLiteral("Supe|N°33 del 16/03|true|false|completa|-")}));
 
     // The same data again: identification and the two draw queries, no row.
     const qsizetype before = panel.transcriptLines().size();
@@ -907,6 +1012,14 @@ void TestUpdateCommand::ifNeededWritesOnlyWhatIsNew()
     shown = status();
     QCOMPARE(shown.exitCode, 0);
     QVERIFY2(shown.out.contains(QLatin1String("Esito: nulla di nuovo\n")), qPrintable(shown.out));
+    json = statusObject(quib);
+    QVERIFY2(json.problem.isEmpty(), qPrintable(json.problem));
+    QCOMPARE(json.object.value("result"), QJsonValue("nulla di nuovo"));
+    QCOMPARE(json.object.value("ok"), QJsonValue(true));
+    QCOMPARE(dataSetFacts(json.object),
+             QStringList({QStringLiteral("Estr|N°033 del 16/03|true|true|completa|-"),
+                          QStringLiteral("Rita|N°033 del 16/03|true|true|completa|-"),
+                          QStringLiteral("Supe|N°33 del 16/03|true|true|completa|-")}));
 
     // The service moves on a draw: written again.
     DataFolder newer(QStringLiteral("Estr"),
