@@ -3,7 +3,6 @@
 # that is not built on this system is left out.
 include(GNUInstallDirs)
 
-set(QUIB_APP_ID org.quib.Quib)
 # Directories made by the install get these bits whatever the umask of the packager.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

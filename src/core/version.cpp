@@ -11,6 +11,11 @@ QString quibVersionText()
     return QStringLiteral("%1.%2").arg(QUIB_VERSION_MAJOR).arg(QUIB_VERSION_MINOR);
 }
 
+QString quibAppId()
+{
+    return QStringLiteral(QUIB_APP_ID);
+}
+
 QString versionMessage(const QString &program)
 {
     return program + QLatin1Char(' ') + quibVersionText() +

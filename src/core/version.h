@@ -5,6 +5,10 @@
 // "2.3": the program's major and minor version without leading zeros.
 QString quibVersionText();
 
+// "org.quib.quib": the desktop file is <id>.desktop, the AppStream id and the icon's name are
+// the same.
+QString quibAppId();
+
 // What --version prints, as GNU programs do: "<program> <version>", then the copyright and
 // licence lines; each line ended by "\n".
 QString versionMessage(const QString &program);

@@ -1,5 +1,7 @@
 #include "shell/failure_notice.h"
 
+#include "core/version.h"
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 
@@ -74,9 +76,9 @@ bool sendFailureNotice(const QString &summary, const QString &body)
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(2))); // critical: stays until read
-    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("org.quib.Quib"));
-    call << QStringLiteral("Quib") << uint(0) << QStringLiteral("org.quib.Quib") << summary << body
-         << QStringList() << hints << int(-1);
+    hints.insert(QStringLiteral("desktop-entry"), quibAppId());
+    call << QStringLiteral("Quib") << uint(0) << quibAppId() << summary << body << QStringList() << hints
+         << int(-1);
     // A service that does not answer must not hold the end of the run for long.
     const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
     return reply.type() == QDBusMessage::ReplyMessage;

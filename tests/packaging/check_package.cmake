@@ -102,7 +102,7 @@ endforeach()
 # desktop file and icon must find each other in the tree.
 set(root ${WORK_DIR}/root)
 run(${_found_dpkg-deb} -x ${debs} ${root})
-execute_process(COMMAND ${_found_desktop-file-validate} ${root}/usr/share/applications/org.quib.Quib.desktop
+execute_process(COMMAND ${_found_desktop-file-validate} ${root}/usr/share/applications/org.quib.quib.desktop
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT rc EQUAL 0 OR NOT out STREQUAL "")
   list(APPEND problems "installed desktop file: ${out}")
@@ -112,6 +112,13 @@ execute_process(COMMAND ${_found_appstreamcli} validate-tree --no-net ${root}
 message("${out}")
 if(NOT rc EQUAL 0 OR out MATCHES "(^|\n)[EW]:")
   list(APPEND problems "appstreamcli validate-tree: ${out}")
+endif()
+execute_process(COMMAND ${_found_appstreamcli} validate --pedantic --no-net
+                        ${root}/usr/share/metainfo/org.quib.quib.metainfo.xml
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+message("${out}")
+if(NOT rc EQUAL 0 OR out MATCHES "(^|\n)[EWIP]:")
+  list(APPEND problems "installed metainfo, appstreamcli validate --pedantic: ${out}")
 endif()
 
 # The schedule starts the program where the package puts it.
