@@ -121,6 +121,14 @@ if(NOT rc EQUAL 0 OR out MATCHES "(^|\n)[EWIP]:")
   list(APPEND problems "installed metainfo, appstreamcli validate --pedantic: ${out}")
 endif()
 
+# The completion where bash-completion looks for it, sourced as it does.
+execute_process(COMMAND bash --norc --noprofile -c "source \"$0\" && COMP_WORDS=(quib --schedule '') COMP_CWORD=2 && _quib && echo \"\${COMPREPLY[*]}\""
+                        ${root}/usr/share/bash-completion/completions/quib
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL "on off status\n")
+  list(APPEND problems "installed bash completion gave '${out}' (exit ${rc}) ${err}")
+endif()
+
 # The schedule starts the program where the package puts it.
 file(STRINGS ${root}/usr/lib/systemd/user/quib-update.service exec REGEX "^ExecStart=")
 if(NOT exec STREQUAL "ExecStart=/usr/bin/quib --update --if-needed --notify")
