@@ -69,11 +69,15 @@ bool exempted(const QString &host, const QString &noProxy)
     return false;
 }
 
-// A proxy's address as a line may show it: without user and password.
+// A proxy's address as a line may show it: without user and password, whatever they hold.
 QString shownValue(const QString &value)
 {
-    static const QRegularExpression userInfo(QStringLiteral("^((?:[A-Za-z][A-Za-z0-9+.-]*://)?)[^/@]*@"));
-    return QString(value.trimmed()).replace(userInfo, QStringLiteral("\\1"));
+    QString text = value.trimmed();
+    const qsizetype at = text.lastIndexOf(QLatin1Char('@'));
+    if (at < 0)
+        return text;
+    const qsizetype separator = text.indexOf(QLatin1String("://"));
+    return (separator >= 0 && separator < at ? text.left(separator + 3) : QString()) + text.mid(at + 1);
 }
 
 // One variable's value as curl reads it; the route's problem says why it cannot be used.

@@ -68,8 +68,7 @@ private slots:
         QCOMPARE(line.ifNeeded, ifNeeded);
         QCOMPARE(line.error.isEmpty(), mode != int(CommandLine::Mode::Error));
         QCOMPARE(line.notify, arguments.contains(QStringLiteral("--notify")));
-        QCOMPARE(line.json,
-                 line.mode == CommandLine::Mode::Status && arguments.contains(QStringLiteral("--json")));
+        QCOMPARE(line.json, arguments.contains(QStringLiteral("--json")));
     }
 
     void qtsOwnPlatformAndDisplayAreKept()

@@ -327,6 +327,10 @@ void TestHttpProxy::environmentRule_data()
         "solo http://, socks5:// e socks5h://");
     row("a port past 65535 cannot be used", {"http_proxy=10.1.2.3:99999"}, http, direct, "", "http", {}, true,
         "proxy 10.1.2.3:99999 (http_proxy) non utilizzabile: indirizzo non valido");
+    row("credentials that break the address are not shown either",
+        {"http_proxy=socks4://u:p@ss/w@rd@10.1.2.3"}, http, direct, "", "socks4", {}, true,
+        "proxy socks4://10.1.2.3 (http_proxy) non utilizzabile: lo schema socks4:// non è supportato, "
+        "solo http://, socks5:// e socks5h://");
     row("an unusable proxy is not needed for a host in no_proxy",
         {"http_proxy=socks4://10.1.2.3", "no_proxy=quib-data.test"}, http, direct, "", "");
 }
