@@ -165,7 +165,7 @@ private slots:
     {
 #ifdef Q_OS_WIN
         QSKIP("Linux only: /dev/full and the display check (the Windows lane prints through a console)");
-#endif
+#else
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("fullDisk");
@@ -228,6 +228,7 @@ private slots:
         QTest::newRow("the emulator's unknown option")
             << emulator << QStringList{"--bogus"} << false << 2 << QString()
             << tryHelp("quib-panel-emulator", QStringLiteral("Unknown option 'bogus'."));
+#endif
     }
     void printedOutput()
     {
