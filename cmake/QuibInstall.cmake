@@ -3,7 +3,6 @@
 # that is not built on this system is left out.
 include(GNUInstallDirs)
 
-set(QUIB_APP_ID org.quib.Quib)
 # Directories made by the install get these bits whatever the umask of the packager.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -76,6 +75,9 @@ if(UNIX AND NOT APPLE)
         file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/user\" TYPE FILE
              PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ FILES \"\${_made}\")")
     endforeach()
+  endif()
+  if(TARGET quib)
+    install(FILES ${_pkg}/bash-completion/quib DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
   endif()
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quib)
 endif()

@@ -3,7 +3,7 @@
 # SVG (needs librsvg2-bin and python3); the build only uses the committed results.
 set -eu
 cd "$(dirname "$0")"
-ICON=../packaging/icons/org.quib.Quib.svg
+ICON=../packaging/icons/org.quib.quib.svg
 rsvg-convert -w 256 -h 256 "$ICON" -o icons/quib.png
 # The program's own copy, at the size the main window shows it.
 rsvg-convert -w 72 -h 72 "$ICON" -o icons/quib-72.png

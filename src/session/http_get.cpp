@@ -36,8 +36,8 @@ QString proxyWantsCredentials(const ProxyRoute &route)
 {
     return route.authorization().isEmpty()
                ? QStringLiteral("il proxy %1 chiede utente e password (407): scriverli nell'indirizzo "
-                                "del proxy, come http://utente:password@%1")
-                     .arg(route.where())
+                                "del proxy, come %2://utente:password@%1")
+                     .arg(route.where(), route.scheme.isEmpty() ? QStringLiteral("http") : route.scheme)
                : QStringLiteral("il proxy %1 non accetta utente e password indicati (407)")
                      .arg(route.where());
 }
@@ -97,6 +97,10 @@ void HttpGet::start()
     const bool tls = isHttps(m_url);
     const quint16 port = quint16(m_url.port(tls ? 443 : 80));
     m_route = ProxyRoute::forUrl(m_url);
+    if (!m_route.problem.isEmpty()) {
+        fail(QNetworkReply::UnknownProxyError, m_route.problem);
+        return;
+    }
     if (m_route.kind != ProxyRoute::Kind::Direct)
         qCDebug(lcHttp).noquote() << "through" << routeName(m_route.kind) << m_route.where();
     if (tls) {

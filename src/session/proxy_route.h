@@ -5,22 +5,33 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 // How one request reaches its origin: straight, through an HTTP proxy (a plain request in
 // absolute form, or a CONNECT tunnel for TLS), or through a SOCKS5 proxy that the socket
-// speaks itself. Taken from the application's proxy factory for each URL, which is the
-// system configuration unless a program sets its own (environment on Linux, the system
-// settings on Windows), as Qt's own manager does.
+// speaks itself. Taken for each URL from the application's proxy factory, as Qt's own
+// manager does, unless the program asked for the system's proxies: then, on Windows, the
+// system settings through that factory; elsewhere the proxy variables as curl reads them.
 struct ProxyRoute
 {
     enum class Kind { Direct, HttpForward, HttpTunnel, Socks5 };
 
     Kind kind = Kind::Direct;
     QNetworkProxy proxy; // NoProxy when direct
+    QString scheme;      // of the proxy's address: "http", "socks5" or "socks5h"
+    // A proxy that is configured but cannot be used, in one line for the user; the request
+    // then fails with it rather than going direct unseen.
+    QString problem;
 
     static ProxyRoute forUrl(const QUrl &url);
-    // The program's choice of the system configuration (Qt's default where it was built
-    // so), applied just before the first route: start-up then does not wait for Qt Network.
-    static void useSystemProxiesFromFirstRoute();
+    // The program's choice of the system's proxies, applied just before the first route:
+    // start-up then does not wait for Qt Network.
+    static void useSystemProxiesFromFirstRoute(bool wanted = true);
+    // The route curl would take for url from these variables (variable(name) is empty when
+    // unset): http_proxy for http (never HTTP_PROXY), https_proxy or HTTPS_PROXY for https,
+    // then all_proxy or ALL_PROXY; no_proxy or NO_PROXY; a value without a scheme is http://.
+    // The machine's own addresses are always reached directly.
+    static ProxyRoute fromEnvironment(const QUrl &url, const std::function<QString(const char *)> &variable);
 
     bool viaHttpProxy() const { return kind == Kind::HttpForward || kind == Kind::HttpTunnel; }
     // "host:port" of the proxy, never its credentials; empty when direct.

@@ -56,6 +56,7 @@ void addOptions(QCommandLineParser &parser, bool listQtOptions)
                         "--schedule: tell the answer in one as well.")},
         {QStringLiteral("status"), QStringLiteral("Print the record of the last update and exit (1 when it "
                                                   "failed).")},
+        {QStringLiteral("json"), QStringLiteral("With --status: print the record as one JSON object.")},
         {QStringLiteral("list-ports"),
          QStringLiteral("Print COM1 to COM15 with their devices and whether they can be opened; sends "
                         "nothing.")},
@@ -115,6 +116,7 @@ CommandLine parseCommandLine(const QStringList &given)
     const auto isSet = [&parser](const char *name) { return parser.isSet(QString::fromLatin1(name)); };
     line.ifNeeded = isSet("if-needed");
     line.notify = isSet("notify");
+    line.json = isSet("json");
     const bool update = isSet("update");
     const bool status = isSet("status");
     const bool listPorts = isSet("list-ports");
@@ -133,6 +135,8 @@ CommandLine parseCommandLine(const QStringList &given)
         return failed(QStringLiteral("--if-needed goes with --update."));
     else if (line.notify && !update && !schedule)
         return failed(QStringLiteral("--notify goes with --update or --schedule."));
+    else if (line.json && !status)
+        return failed(QStringLiteral("--json goes with --status."));
     else if (update)
         line.mode = CommandLine::Mode::Update;
     else if (status)

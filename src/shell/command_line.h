@@ -10,7 +10,7 @@ struct CommandLine
     enum class Mode {
         Windows,   // no option of ours: the windowed program
         Update,    // --update [--if-needed] [--notify]
-        Status,    // --status
+        Status,    // --status [--json]
         ListPorts, // --list-ports
         Schedule,  // --schedule on|off|status [--notify]
         Help,
@@ -20,6 +20,7 @@ struct CommandLine
     Mode mode = Mode::Windows;
     bool ifNeeded = false;
     bool notify = false;    // --update --notify, --schedule ... --notify
+    bool json = false;      // --status --json
     QString scheduleAction; // "on", "off" or "status"
     // Qt's own -platform and -display, when given.
     QString platform;

@@ -1,5 +1,7 @@
 #include "shell/failure_notice.h"
 
+#include "core/version.h"
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 
@@ -116,9 +118,9 @@ bool sendNotice(const QString &summary, const QString &body, NoticeUrgency urgen
     // Critical stays until read.
     hints.insert(QStringLiteral("urgency"),
                  QVariant::fromValue(uchar(urgency == NoticeUrgency::Critical ? 2 : 1)));
-    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("org.quib.Quib"));
+    hints.insert(QStringLiteral("desktop-entry"), quibAppId());
     // A service that no longer knows the id (restarted since) gives a new one.
-    call << QStringLiteral("Quib") << previousNoticeId() << QStringLiteral("org.quib.Quib") << summary << body
+    call << QStringLiteral("Quib") << previousNoticeId() << quibAppId() << summary << body
          << QStringList() << hints << int(-1);
     // A service that does not answer must not hold the end of the run for long.
     const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);

@@ -1,4 +1,5 @@
 #include "core/program_state.h"
+#include "core/version.h"
 #include "session/proxy_route.h"
 #include "shell/command_line.h"
 #include "shell/list_ports_command.h"
@@ -190,10 +191,11 @@ int main(int argc, char *argv[])
         std::fputs(qPrintable(line.helpText), stdout);
         return checkedOutput(0);
     case CommandLine::Mode::Version:
-        printLine(stdout, QStringLiteral("quib ") + ProgramState::versionText());
+        std::fputs(qPrintable(versionMessage(QStringLiteral("quib"))), stdout);
         return checkedOutput(0);
     case CommandLine::Mode::Error:
-        printLine(stderr, QStringLiteral("quib: ") + line.error);
+        printLine(stderr, QStringLiteral("quib: ") + line.error +
+                              QStringLiteral("\nTry 'quib --help' for more information."));
         return 1;
     case CommandLine::Mode::Update: {
         QCoreApplication app(argc, argv);
@@ -201,7 +203,7 @@ int main(int argc, char *argv[])
     }
     case CommandLine::Mode::Status: {
         QCoreApplication app(argc, argv);
-        return checkedOutput(runStatusCommand(stdout));
+        return checkedOutput(runStatusCommand(stdout, line.json));
     }
     case CommandLine::Mode::ListPorts:
         return checkedOutput(runListPortsCommand(stdout));

@@ -1,5 +1,6 @@
 #include "shell/quib_app.h"
 
+#include "core/version.h"
 #include "session/session_parts.h"
 #include "session/update_record.h"
 #include "shell/main_window.h"
@@ -19,6 +20,8 @@ QuibApp::~QuibApp()
 
 void QuibApp::StartUp()
 {
+    // A Wayland desktop matches the windows to the desktop file, and its icon, by this name.
+    QGuiApplication::setDesktopFileName(quibAppId());
     loadProgramState(m_state);
     m_panel = rememberedPanel(m_settings);
     m_mainWindow = std::make_unique<MainWindow>(m_state, m_panel, m_settings, m_debugWindow);

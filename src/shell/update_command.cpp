@@ -7,6 +7,7 @@
 #include "core/status_bar.h"
 #include "session/session_parts.h"
 #include "session/update_record.h"
+#include "session/update_record_json.h"
 #include "shell/console_io.h"
 #include "shell/failure_notice.h"
 #include "shell/signal_watcher.h"
@@ -106,13 +107,13 @@ int runUpdateCommand(const UpdateCommandOptions &options)
     return result.ok() && settingsWritten ? 0 : 1;
 }
 
-int runStatusCommand(std::FILE *out)
+int runStatusCommand(std::FILE *out, bool json)
 {
     SettingsStore settings;
     if (!settings.problem().isEmpty())
         ConsoleDialogs().writeLine(settings.problemLine());
     const UpdateRecord record = readUpdateRecord(settings);
-    const QByteArray text = formatUpdateRecord(record).toUtf8();
+    const QByteArray text = json ? updateRecordJson(record) : formatUpdateRecord(record).toUtf8();
     std::fwrite(text.constData(), 1, size_t(text.size()), out);
     std::fflush(out);
     return record.present && record.ok ? 0 : 1;

@@ -27,5 +27,6 @@ void setUpdateCommandPartsHook(std::function<void(SessionParts &)> hook);
 // empty for a run that needs none.
 QString failureNoticeBody(const SessionResult &result, const QString &log);
 
-// `quib --status`: the record of the last session; 0 when it went well, 1 otherwise.
-int runStatusCommand(std::FILE *out);
+// `quib --status [--json]`: the record of the last session, in lines or as one JSON object;
+// 0 when it went well, 1 otherwise.
+int runStatusCommand(std::FILE *out, bool json = false);

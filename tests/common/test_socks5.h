@@ -6,9 +6,11 @@
 #include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QtEndian>
 
-// Just enough SOCKS5 for one CONNECT by domain name without authentication; every target
-// goes to the upstream. Records the names asked for.
+// Just enough SOCKS5 for one CONNECT by domain name or IPv4 address without authentication;
+// every target goes to the upstream. Records the targets asked for ("name:port" or
+// "address:port"). With wantsPassword it accepts no method the client offers without one.
 class Socks5Server : public QTcpServer
 {
 public:
@@ -19,6 +21,7 @@ public:
             socket->disconnect();
     }
     QList<QByteArray> targets;
+    bool wantsPassword = false;
 
 protected:
     void incomingConnection(qintptr descriptor) override
@@ -32,19 +35,31 @@ protected:
                 return;
             in->bytes += client->readAll();
             if (in->stage == 0 && in->bytes.size() >= 2 && in->bytes.size() >= 2 + uchar(in->bytes[1])) {
+                const QByteArray methods = in->bytes.mid(2, uchar(in->bytes[1]));
                 in->bytes.remove(0, 2 + uchar(in->bytes[1]));
+                if (wantsPassword && !methods.contains('\x02')) {
+                    client->write(QByteArray("\x05\xff", 2));
+                    client->disconnectFromHost();
+                    return;
+                }
                 client->write(QByteArray("\x05\x00", 2));
                 in->stage = 1;
             }
-            // 05 01 00 03 <len> <name> <port: 2>
+            // 05 01 00 03 <len> <name> <port: 2>, or 05 01 00 01 <address: 4> <port: 2>
             if (in->stage != 1 || in->bytes.size() < 5)
                 return;
-            const int length = uchar(in->bytes[4]);
-            if (in->bytes.size() < 5 + length + 2)
+            const bool byAddress = in->bytes[3] == '\x01';
+            const int length = byAddress ? 4 : uchar(in->bytes[4]);
+            const int at = byAddress ? 4 : 5;
+            if (in->bytes.size() < at + length + 2)
                 return;
-            targets << in->bytes.mid(5, length) + ':' +
-                           QByteArray::number(uchar(in->bytes[5 + length]) * 256 +
-                                              uchar(in->bytes[6 + length]));
+            const QByteArray host =
+                byAddress
+                    ? QHostAddress(qFromBigEndian<quint32>(in->bytes.constData() + 4)).toString().toLatin1()
+                    : in->bytes.mid(5, length);
+            targets << host + ':' +
+                           QByteArray::number(uchar(in->bytes[at + length]) * 256 +
+                                              uchar(in->bytes[at + length + 1]));
             in->stage = 2;
             auto *upstream = new QTcpSocket(this); // not the client's child, as in TestProxy
             connect(client, &QObject::destroyed, upstream, &QObject::deleteLater);

@@ -6,6 +6,7 @@
 #include "emulator_fixture.h"
 #include "panel_on_com3.h"
 #include "test_proxy.h"
+#include "test_socks5.h"
 #include "tls_front.h"
 #include "update_run.h"
 
@@ -14,8 +15,10 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSerialPort>
 #include <QTest>
 
@@ -190,6 +193,61 @@ UpdateRun statusOf(UpdateCommand &quib)
     return shown;
 }
 
+// `quib --status --json` on what the runs left: the object, checked to be one line that
+// exits as --status does.
+struct StatusObject
+{
+    QJsonObject object;
+    QString problem; // empty when the answer was one JSON object, as --status exits
+};
+
+StatusObject statusObject(UpdateCommand &quib)
+{
+    const QStringList arguments = quib.arguments;
+    const bool writeSettings = quib.writeSettings;
+    quib.writeSettings = false;
+    quib.arguments = {QStringLiteral("--status")};
+    const UpdateRun lines = quib.run(30000);
+    quib.arguments = {QStringLiteral("--status"), QStringLiteral("--json")};
+    const UpdateRun json = quib.run(30000);
+    quib.arguments = arguments;
+    quib.writeSettings = writeSettings;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(json.out.toUtf8(), &error);
+    StatusObject status{document.object(), {}};
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        status.problem = QStringLiteral("not one JSON object: ") + json.out;
+    else if (json.out.count(QLatin1Char('\n')) != 1 || !json.out.endsWith(QLatin1Char('\n')))
+        status.problem = QStringLiteral("not one line: ") + json.out;
+    else if (json.exitCode != lines.exitCode || !json.err.isEmpty())
+        status.problem =
+            QStringLiteral("exit %1, --status %2: %3").arg(json.exitCode).arg(lines.exitCode).arg(json.err);
+    const QStringList keys = status.object.keys();
+    const QStringList documented = {"dataSets", "ok",     "origin", "panel", "pid",
+                                    "recorded", "result", "state",  "time"};
+    if (status.problem.isEmpty() && keys != documented)
+        status.problem = QStringLiteral("keys ") + keys.join(QLatin1Char(','));
+    return status;
+}
+
+// Each data set of the object as "key|draw|written|alreadyShown|write|reason", "-" for null.
+QStringList dataSetFacts(const QJsonObject &status)
+{
+    const auto text = [](const QJsonValue &value) {
+        return value.isNull()   ? QStringLiteral("-")
+               : value.isBool() ? QString::fromLatin1(value.toBool() ? "true" : "false")
+                                : value.toString();
+    };
+    QStringList facts;
+    for (const QJsonValue &value : status.value(QStringLiteral("dataSets")).toArray()) {
+        const QJsonObject set = value.toObject();
+        QStringList fields;
+        for (const char *key : {"key", "draw", "written", "alreadyShown", "write", "reason"})
+            fields << text(set.value(QLatin1String(key)));
+        facts << fields.join(QLatin1Char('|'));
+    }
+    return facts;
+}
 } // namespace
 
 class TestUpdateCommand : public QObject
@@ -397,39 +455,58 @@ void TestUpdateCommand::serviceDown()
 void TestUpdateCommand::throughAProxy_data()
 {
     QTest::addColumn<QString>("variable");
-    QTest::addColumn<QString>("credentials"); // in the proxy's address
-    QTest::addColumn<QString>("scheme");      // of the service
-    QTest::addColumn<QString>("failure");     // empty: the whole update succeeds
+    QTest::addColumn<QString>("value");   // %1: the HTTP proxy's address, %2: the SOCKS5 proxy's
+    QTest::addColumn<QString>("service"); // the base address the settings give
+    QTest::addColumn<QString>("failure"); // empty: the whole update succeeds; %1 and %2 as in value
 
+    const QString byName = QStringLiteral("http://quib-data.test/lotto");
     QTest::newRow("plain HTTP through http_proxy goes in absolute form") << "http_proxy"
-                                                                         << ""
-                                                                         << "http"
-                                                                         << "";
-    QTest::newRow("the credentials in http_proxy are sent, never shown") << "http_proxy"
-                                                                         << "shop:s3cret-w0rd@"
-                                                                         << "http"
-                                                                         << "";
+                                                                         << "http://%1" << byName << "";
+    QTest::newRow("the credentials in http_proxy are sent, never shown")
+        << "http_proxy"
+        << "http://shop:s3cret-w0rd@%1" << byName << "";
     QTest::newRow("a proxy that wants credentials is named in the error")
         << "http_proxy"
-        << ""
-        << "http"
+        << "http://%1" << byName
         << "errore 105: il proxy %1 chiede utente e password (407): scriverli nell'indirizzo del proxy, come "
            "http://utente:password@%1";
     // The program trusts only the system's CAs: the test CA's certificate is refused.
     QTest::newRow("HTTPS through https_proxy is a CONNECT to the origin")
         << "https_proxy"
-        << ""
-        << "https"
+        << "http://%1"
+        << "https://quib-data.test/lotto"
         << "errore 6: SSL handshake failed: The issuer certificate of a locally looked up certificate could "
            "not be found";
+    QTest::newRow("http_proxy without a scheme is http://") << "http_proxy"
+                                                            << "%1" << byName << "";
+    QTest::newRow("all_proxy for plain HTTP") << "all_proxy"
+                                              << "%1" << byName << "";
+    QTest::newRow("ALL_PROXY for plain HTTP") << "ALL_PROXY"
+                                              << "http://%1" << byName << "";
+    QTest::newRow("socks5h:// in http_proxy: the proxy looks the name up") << "http_proxy"
+                                                                           << "socks5h://%2" << byName << "";
+    QTest::newRow("socks5:// in all_proxy carries the request") << "all_proxy"
+                                                                << "socks5://%2"
+                                                                << "http://192.0.2.1/lotto"
+                                                                << "";
+    QTest::newRow("a SOCKS5 proxy that wants credentials: the hint has its scheme")
+        << "ALL_PROXY"
+        << "socks5h://%2" << byName
+        << "errore 105: il proxy %2 chiede utente e password (407): scriverli nell'indirizzo del proxy, come "
+           "socks5h://utente:password@%2";
+    QTest::newRow("a proxy that cannot be used is told, nothing goes direct")
+        << "http_proxy"
+        << "socks4://shop:s3cret-w0rd@%2" << byName
+        << "errore 199: proxy socks4://%2 (http_proxy) non utilizzabile: lo schema socks4:// non è "
+           "supportato, solo http://, socks5:// e socks5h://";
 }
 
 // The service under a name only the proxy reaches; the proxy refuses CONNECT to port 80.
 void TestUpdateCommand::throughAProxy()
 {
     QFETCH(QString, variable);
-    QFETCH(QString, credentials);
-    QFETCH(QString, scheme);
+    QFETCH(QString, value);
+    QFETCH(QString, service);
     QFETCH(QString, failure);
 
     PanelOnCom3 rig;
@@ -439,10 +516,24 @@ void TestUpdateCommand::throughAProxy()
     TestProxy proxy;
     proxy.httpUpstream = rig.service.port();
     proxy.tlsUpstream = front.port();
-    if (!credentials.isEmpty() || failure.startsWith(QLatin1String("errore 105")))
+    Socks5Server socks(rig.service.port());
+    const QString socksAddress = QStringLiteral("127.0.0.1:%1").arg(socks.serverPort());
+    const bool viaSocks = value.contains(QLatin1String("%2"));
+    const auto addresses = [&](QString text) {
+        return text.replace(QLatin1String("%1"), proxy.address()).replace(QLatin1String("%2"), socksAddress);
+    };
+    if (failure.startsWith(QLatin1String("errore 105"))) {
         proxy.requiredAuthorization = "Basic " + QByteArray("shop:s3cret-w0rd").toBase64();
-    rig.quib.environment[variable] = QStringLiteral("http://") + credentials + proxy.address();
-    rig.quib.settings["Settings/ServiceBase"] = scheme + QStringLiteral("://quib-data.test/lotto");
+        socks.wantsPassword = true;
+    } else if (value.contains(QLatin1String("s3cret"))) {
+        proxy.requiredAuthorization = "Basic " + QByteArray("shop:s3cret-w0rd").toBase64();
+    }
+    // Only the variable of the row: none the machine may have set.
+    for (const char *name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                             "ALL_PROXY", "no_proxy", "NO_PROXY"})
+        rig.quib.environment[QLatin1String(name)] = QString();
+    rig.quib.environment[variable] = addresses(value);
+    rig.quib.settings["Settings/ServiceBase"] = service;
 
     const UpdateRun run = rig.quib.run();
     QVERIFY(run.finished);
@@ -453,20 +544,34 @@ void TestUpdateCommand::throughAProxy()
         QCOMPARE(run.err, QString());
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(rig.panel.transcriptLines().size(), 5 + 13 + 12 + 3);
-        QList<QByteArray> absolute;
-        for (const QString &line : requests(words, "0588000204"))
-            absolute << line.toLatin1().replace("GET /", "GET http://quib-data.test/");
-        QCOMPARE(proxy.requestLines(), absolute);
+        if (viaSocks) {
+            QCOMPARE(proxy.requestLines(), QList<QByteArray>());
+            QCOMPARE(socks.targets, QList<QByteArray>(4, QUrl(service).host().toLatin1() + ":80"));
+        } else {
+            QList<QByteArray> absolute;
+            for (const QString &line : requests(words, "0588000204"))
+                absolute << line.toLatin1().replace("GET /", "GET http://quib-data.test/");
+            QCOMPARE(proxy.requestLines(), absolute);
+            QCOMPARE(socks.targets, QList<QByteArray>());
+        }
         QCOMPARE(rig.service.logLines(), requests(words, "0588000204"));
         QCOMPARE(proxy.leakedAuthorizations(), 0);
     } else {
-        QCOMPARE(run.out, noDataArrived(failure.contains(QLatin1String("%1")) ? failure.arg(proxy.address())
-                                                                              : failure));
+        QCOMPARE(run.out, noDataArrived(addresses(failure)));
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(rig.panel.transcriptLines(), QStringList({"SLPE", "SLVE", "SJVE"}));
         QCOMPARE(rig.service.logLines(), QStringList());
-        if (scheme == QLatin1String("https"))
+        QCOMPARE(socks.targets, QList<QByteArray>());
+        if (service.startsWith(QLatin1String("https")))
             QCOMPARE(proxy.requestLines(), QList<QByteArray>(4, "CONNECT quib-data.test:443 HTTP/1.1"));
+        else if (failure.startsWith(QLatin1String("errore 199")))
+            QCOMPARE(proxy.requestLines(), QList<QByteArray>());
+        // Told once, on standard error, not for each request.
+        QCOMPARE(run.err,
+                 QStringLiteral("Quib: ") +
+                     addresses(failure).replace(QRegularExpression(QStringLiteral("^errore (\\d+): ")),
+                                                QStringLiteral("errore (\\1 : ")) +
+                     QStringLiteral(")") + eol);
     }
     for (const QString &secret :
          {QStringLiteral("s3cret"), QString::fromLatin1(QByteArray("shop:s3cret-w0rd").toBase64())}) {
@@ -956,6 +1061,21 @@ void TestUpdateCommand::theVerdictNamesEachMissingDataSet()
     QCOMPARE(status.exitCode, 1);
     QVERIFY2(status.out.contains(QStringLiteral("Non scritti: ") + verdict + QLatin1Char('\n')),
              qPrintable(status.out));
+
+    // A script reads the same from the object: each data set not written, with its reason.
+    const StatusObject json = statusObject(rig.quib);
+    QVERIFY2(json.problem.isEmpty(), qPrintable(json.problem));
+    QCOMPARE(json.object.value("state"), QJsonValue("finished"));
+    QCOMPARE(json.object.value("ok"), QJsonValue(false));
+    QStringList missing;
+    for (const QJsonValue &value : json.object.value("dataSets").toArray()) {
+        const QJsonObject set = value.toObject();
+        QCOMPARE(set.value("written").toBool(), set.value("reason").isNull());
+        if (!set.value("written").toBool())
+            missing << set.value("name").toString() + QStringLiteral(" (") + set.value("reason").toString() +
+                           QLatin1Char(')');
+    }
+    QCOMPARE(missing.join(QStringLiteral(", ")), verdict);
 }
 
 void TestUpdateCommand::aSignalLetsTheDataSetInFlightFinish_data()
@@ -1028,6 +1148,24 @@ void TestUpdateCommand::aSignalLetsTheDataSetInFlightFinish()
     QVERIFY2(shown.out.contains(signalsSent == 0 ? QStringLiteral("Esito: interrotto (il processo ")
                                                  : QStringLiteral("Esito: interrotto\n")),
              qPrintable(shown.out));
+    const StatusObject json = statusObject(quib);
+    QVERIFY2(json.problem.isEmpty(), qPrintable(json.problem));
+    QCOMPARE(json.object.value("state"), QJsonValue(signalsSent == 0 ? "cut" : "finished"));
+    QCOMPARE(json.object.value("result"), QJsonValue("interrotto"));
+    QCOMPARE(json.object.value("ok"), QJsonValue(false));
+    const QString lotto = QStringLiteral("Estr|N°033 del 16/03|");
+    if (signalsSent == 0) // only the data set whose write was cut has a record yet
+        QCOMPARE(dataSetFacts(json.object),
+                 QStringList{lotto + QStringLiteral("false|false|interrotta|interrotto")});
+    else
+        QCOMPARE(
+            dataSetFacts(json.object),
+            QStringList({lotto + (signalsSent == 1 ? QStringLiteral("true|false|completa|-")
+                                                   : QStringLiteral("false|false|incompleta|interrotto alla "
+                                                                    "riga %1")
+                                                         .arg(transcript.size() - 6)),
+                         QStringLiteral("Rita|-|false|false|-|interrotto"),
+                         QStringLiteral("Supe|-|false|false|-|interrotto")}));
 
     // The panel now answers with the new draw: only the record tells what is missing.
     const qsizetype before = transcript.size();
@@ -1081,6 +1219,20 @@ void TestUpdateCommand::ifNeededWritesOnlyWhatIsNew()
         shown.out.contains(QStringLiteral("Esito: scritto\nPannello: 0588000204\nScritti: Lotto N°033 del "
                                           "16/03, Ritardatari, Superenalotto N°33 del 16/03\n")),
         qPrintable(shown.out));
+    StatusObject json = statusObject(quib);
+    QVERIFY2(json.problem.isEmpty(), qPrintable(json.problem));
+    QCOMPARE(json.object.value("recorded"), QJsonValue(true));
+    QCOMPARE(json.object.value("state"), QJsonValue("finished"));
+    QCOMPARE(json.object.value("ok"), QJsonValue(true));
+    QCOMPARE(json.object.value("result"), QJsonValue("scritto"));
+    QCOMPARE(json.object.value("origin"), QJsonValue("comando"));
+    QCOMPARE(json.object.value("panel"), QJsonValue("0588000204"));
+    QVERIFY(QDateTime::fromString(json.object.value("time").toString(), Qt::ISODate).isValid());
+    QVERIFY(json.object.value("pid").toInteger() > 0);
+    QCOMPARE(dataSetFacts(json.object),
+             QStringList({QStringLiteral("Estr|N°033 del 16/03|true|false|completa|-"),
+                          QStringLiteral("Rita|N°033 del 16/03|true|false|completa|-"),
+                          QStringLiteral("Supe|N°33 del 16/03|true|false|completa|-")}));
 
     // The same data again: identification and the two draw queries, no row.
     const qsizetype before = panel.transcriptLines().size();
@@ -1104,6 +1256,14 @@ void TestUpdateCommand::ifNeededWritesOnlyWhatIsNew()
     shown = status();
     QCOMPARE(shown.exitCode, 0);
     QVERIFY2(shown.out.contains(QLatin1String("Esito: nulla di nuovo\n")), qPrintable(shown.out));
+    json = statusObject(quib);
+    QVERIFY2(json.problem.isEmpty(), qPrintable(json.problem));
+    QCOMPARE(json.object.value("result"), QJsonValue("nulla di nuovo"));
+    QCOMPARE(json.object.value("ok"), QJsonValue(true));
+    QCOMPARE(dataSetFacts(json.object),
+             QStringList({QStringLiteral("Estr|N°033 del 16/03|true|true|completa|-"),
+                          QStringLiteral("Rita|N°033 del 16/03|true|true|completa|-"),
+                          QStringLiteral("Supe|N°33 del 16/03|true|true|completa|-")}));
 
     // The service moves on a draw: written again.
     DataFolder newer(QStringLiteral("Estr"),
@@ -1276,12 +1436,15 @@ void TestUpdateCommand::commandLineWithoutAnUpdate_data()
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("errStart");
     QTest::addColumn<QString>("display"); // DISPLAY, where set
+    const QString version =
+        QStringLiteral("quib 2.3\nCopyright (C) 2026 Quib developers\n"
+                       "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                       "This is free software: you are free to change and redistribute it.\n"
+                       "There is NO WARRANTY, to the extent permitted by law.\n");
     QTest::newRow("Qt's own platform option with --version")
-        << QStringList{"--platform", "offscreen", "--version"} << 0 << "quib 2.3\n"
-        << "" << QString();
+        << QStringList{"--platform", "offscreen", "--version"} << 0 << version << "" << QString();
     QTest::newRow("Qt's own style option, one dash, with --version")
-        << QStringList{"-style", "fusion", "--version"} << 0 << "quib 2.3\n"
-        << "" << QString();
+        << QStringList{"-style", "fusion", "--version"} << 0 << version << "" << QString();
     QTest::newRow("an unknown option") << QStringList{"--bogus"} << 1 << ""
                                        << "quib: Unknown option 'bogus'." << QString();
     QTest::newRow("--if-needed alone") << QStringList{"--if-needed"} << 1 << ""
@@ -1312,10 +1475,16 @@ void TestUpdateCommand::commandLineWithoutAnUpdate()
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(run.out, out);
+    // A mistake in the options is one line, then the way to the help.
+    const QString tryHelp = QStringLiteral("Try 'quib --help' for more information.\n");
+    const bool usage = errStart.startsWith(QLatin1String("quib: ")) && exitCode == 1 &&
+                       !errStart.startsWith(QLatin1String("quib: no display"));
     if (errStart.isEmpty())
         QCOMPARE(run.err, QString());
     else
-        QVERIFY2(run.err.startsWith(errStart) && run.err.count(QLatin1Char('\n')) == 1, qPrintable(run.err));
+        QVERIFY2(run.err.startsWith(errStart) && run.err.count(QLatin1Char('\n')) == (usage ? 2 : 1) &&
+                     run.err.endsWith(tryHelp) == usage,
+                 qPrintable(run.err));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateCommand)

@@ -25,6 +25,9 @@ private slots:
         QTest::newRow("--update --if-needed sends only what is new")
             << QStringList{"--update", "--if-needed"} << int(Mode::Update) << true;
         QTest::newRow("--status") << QStringList{"--status"} << int(Mode::Status) << false;
+        QTest::newRow("--status --json") << QStringList{"--status", "--json"} << int(Mode::Status) << false;
+        QTest::newRow("--json without --status")
+            << QStringList{"--update", "--json"} << int(Mode::Error) << false;
         QTest::newRow("--list-ports") << QStringList{"--list-ports"} << int(Mode::ListPorts) << false;
         QTest::newRow("--version") << QStringList{"--version"} << int(Mode::Version) << false;
         QTest::newRow("-h") << QStringList{"-h"} << int(Mode::Help) << false;
@@ -69,6 +72,7 @@ private slots:
         QCOMPARE(line.ifNeeded, ifNeeded);
         QCOMPARE(line.error.isEmpty(), mode != int(CommandLine::Mode::Error));
         QCOMPARE(line.notify, arguments.contains(QStringLiteral("--notify")));
+        QCOMPARE(line.json, arguments.contains(QStringLiteral("--json")));
     }
 
     void qtsOwnPlatformAndDisplayAreKept()
@@ -160,56 +164,107 @@ private slots:
 #endif
     }
 
-    // The real program: what it prints, and its exit code when standard output cannot take it.
+    // The real programs: what they print, and their exit code when standard output cannot take it.
     void printedOutput_data()
     {
 #ifdef Q_OS_WIN
         QSKIP("Linux only: /dev/full and the display check (the Windows lane prints through a console)");
-#endif
+#else
+        QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("fullDisk");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("outputStart");
+        QTest::addColumn<QString>("error"); // the whole of standard error
+        const QString quib = QStringLiteral(QUIB_PATH);
+        const QString service = QStringLiteral(QUIB_DATA_SERVICE_PATH);
+        const QString emulator = QStringLiteral(QUIB_PANEL_EMULATOR_PATH);
         const QString usage = QStringLiteral("Usage: quib [options]\n");
-        QTest::newRow("--help names quib") << QStringList{"--help"} << false << 0 << usage;
+        const auto version = [](const char *name) {
+            return QStringLiteral("%1 %2\n"
+                                  "Copyright (C) 2026 Quib developers\n"
+                                  "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                                  "This is free software: you are free to change and redistribute it.\n"
+                                  "There is NO WARRANTY, to the extent permitted by law.\n")
+                .arg(QLatin1String(name), quibVersionText());
+        };
+        const QString fullDisk =
+            QStringLiteral("%1: cannot write to standard output: No space left on device\n");
+        const auto tryHelp = [](const char *name, const QString &problem) {
+            return QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n")
+                .arg(QLatin1String(name), problem);
+        };
+        QTest::newRow("--help names quib") << quib << QStringList{"--help"} << false << 0 << usage << "";
         QTest::newRow("--help-all prints without a display")
-            << QStringList{"--help-all"} << false << 0 << usage;
-        QTest::newRow("--version") << QStringList{"--version"} << false << 0
-                                   << QStringLiteral("quib %1\n").arg(quibVersionText());
-        QTest::newRow("--version to a full disk") << QStringList{"--version"} << true << 1 << QString();
-        QTest::newRow("--help to a full disk") << QStringList{"--help"} << true << 1 << QString();
-        QTest::newRow("--help-all to a full disk") << QStringList{"--help-all"} << true << 1 << QString();
+            << quib << QStringList{"--help-all"} << false << 0 << usage << "";
+        QTest::newRow("--version: the version, copyright and licence")
+            << quib << QStringList{"--version"} << false << 0 << version("quib") << "";
+        QTest::newRow("--version to a full disk")
+            << quib << QStringList{"--version"} << true << 1 << QString() << fullDisk.arg("quib");
+        QTest::newRow("--help to a full disk")
+            << quib << QStringList{"--help"} << true << 1 << QString() << fullDisk.arg("quib");
+        QTest::newRow("--help-all to a full disk")
+            << quib << QStringList{"--help-all"} << true << 1 << QString() << fullDisk.arg("quib");
+        QTest::newRow("an unknown option ends with the way to the help")
+            << quib << QStringList{"--bogus"} << false << 1 << QString()
+            << tryHelp("quib", QStringLiteral("Unknown option 'bogus'."));
+        QTest::newRow("an option without its mode ends with the way to the help")
+            << quib << QStringList{"--json"} << false << 1 << QString()
+            << tryHelp("quib", QStringLiteral("--json goes with --status."));
+        QTest::newRow("the data service's --version")
+            << service << QStringList{"--version"} << false << 0 << version("quib-data-service") << "";
+        QTest::newRow("the data service's --version to a full disk")
+            << service << QStringList{"--version"} << true << 1 << QString()
+            << fullDisk.arg("quib-data-service");
+        QTest::newRow("the data service's --help to a full disk")
+            << service << QStringList{"--help"} << true << 1 << QString()
+            << fullDisk.arg("quib-data-service");
+        QTest::newRow("the data service's unknown option")
+            << service << QStringList{"--bogus"} << false << 2 << QString()
+            << tryHelp("quib-data-service", QStringLiteral("Unknown option 'bogus'."));
+        QTest::newRow("the emulator's --version")
+            << emulator << QStringList{"--version"} << false << 0 << version("quib-panel-emulator") << "";
+        QTest::newRow("the emulator's --help") << emulator << QStringList{"--help"} << false << 0
+                                               << QStringLiteral("Usage: %1 [options]\n").arg(emulator) << "";
+        QTest::newRow("the emulator's --version to a full disk")
+            << emulator << QStringList{"--version"} << true << 1 << QString()
+            << fullDisk.arg("quib-panel-emulator");
+        QTest::newRow("the emulator's unknown option")
+            << emulator << QStringList{"--bogus"} << false << 2 << QString()
+            << tryHelp("quib-panel-emulator", QStringLiteral("Unknown option 'bogus'."));
+#endif
     }
     void printedOutput()
     {
+        QFETCH(QString, program);
         QFETCH(QStringList, arguments);
         QFETCH(bool, fullDisk);
         QFETCH(int, exitCode);
         QFETCH(QString, outputStart);
-        QProcess quib;
+        QFETCH(QString, error);
+        QProcess process;
         // No display at all: help must not need one.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             env.remove(QString::fromLatin1(name));
-        quib.setProcessEnvironment(env);
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C")); // strerror's words
+        process.setProcessEnvironment(env);
         if (fullDisk)
-            quib.setStandardOutputFile(QStringLiteral("/dev/full"));
-        quib.start(QStringLiteral(QUIB_PATH), arguments);
-        QVERIFY2(quib.waitForFinished(30000), qPrintable(quib.errorString()));
-        const QString out = QString::fromUtf8(quib.readAllStandardOutput());
-        const QString err = QString::fromUtf8(quib.readAllStandardError());
-        QCOMPARE(quib.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(quib.exitCode() == exitCode,
-                 qPrintable(QString::number(quib.exitCode()) + QLatin1Char(' ') + err));
-        if (fullDisk) {
-            QVERIFY2(err.startsWith(QLatin1String("quib: cannot write to standard output: ")),
-                     qPrintable(err));
-        } else {
-            QVERIFY2(out.startsWith(outputStart), qPrintable(out));
-            QCOMPARE(err, QString());
+            process.setStandardOutputFile(QStringLiteral("/dev/full"));
+        process.start(program, arguments);
+        QVERIFY2(process.waitForFinished(30000), qPrintable(process.errorString()));
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(process.exitCode() == exitCode,
+                 qPrintable(QString::number(process.exitCode()) + QLatin1Char(' ') + err));
+        QCOMPARE(err, error);
+        QVERIFY2(out.startsWith(outputStart), qPrintable(out));
+        if (arguments == QStringList{QStringLiteral("--version")} && !fullDisk)
+            QCOMPARE(out, outputStart); // the version text is all of it
+        if (program == QLatin1String(QUIB_PATH) && !fullDisk && exitCode == 0)
             QCOMPARE(out.contains(QLatin1String("--platform <")),
                      arguments.contains(QLatin1String("--help-all")));
-        }
     }
 
     // A platform plugin that cannot start (a Wayland display that is not there, a plugin name

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QHelpEvent>
 #include <QImage>
@@ -25,6 +26,7 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -32,6 +34,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QToolTip>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <atomic>
@@ -139,6 +142,37 @@ private slots:
     {
         m_app.reset();
         QTest::qWait(0); // let closed windows delete themselves
+    }
+
+    // The desktop ties the window to its menu entry and icon by one id, lower case as AppStream
+    // wants it: the packaged files' names and ids, and the name the program gives its windows.
+    void desktopFilesAndWindowShareOneId()
+    {
+        start();
+        const QString id = QGuiApplication::desktopFileName();
+        QCOMPARE(id, id.toLower());
+        QVERIFY2(QRegularExpression(QStringLiteral("^[a-z]+\\.[a-z]+\\.[a-z]+$")).match(id).hasMatch(),
+                 qPrintable(id));
+        const QString packaging = QStringLiteral(QUIB_SOURCE_DIR "/packaging/");
+        QCOMPARE(QDir(packaging).entryList({QStringLiteral("*.desktop")}), QStringList{id + ".desktop"});
+        QVERIFY(QFile::exists(packaging + QStringLiteral("icons/") + id + QStringLiteral(".svg")));
+        QFile desktop(packaging + id + QStringLiteral(".desktop"));
+        QVERIFY(desktop.open(QIODevice::ReadOnly));
+        QVERIFY(desktop.readAll().split('\n').contains("Icon=" + id.toLatin1()));
+        QFile metainfo(packaging + id + QStringLiteral(".metainfo.xml"));
+        QVERIFY(metainfo.open(QIODevice::ReadOnly));
+        QStringList ids, launchables;
+        QXmlStreamReader xml(&metainfo);
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == QLatin1String("id"))
+                ids << xml.readElementText();
+            else if (xml.name() == QLatin1String("launchable"))
+                launchables << xml.readElementText();
+        }
+        QCOMPARE(ids, QStringList{id});
+        QCOMPARE(launchables, QStringList{id + QStringLiteral(".desktop")});
     }
 
     // A FIFO where the banner is kept: the window still comes up, with its own picture.

@@ -102,7 +102,7 @@ endforeach()
 # desktop file and icon must find each other in the tree.
 set(root ${WORK_DIR}/root)
 run(${_found_dpkg-deb} -x ${debs} ${root})
-execute_process(COMMAND ${_found_desktop-file-validate} ${root}/usr/share/applications/org.quib.Quib.desktop
+execute_process(COMMAND ${_found_desktop-file-validate} ${root}/usr/share/applications/org.quib.quib.desktop
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT rc EQUAL 0 OR NOT out STREQUAL "")
   list(APPEND problems "installed desktop file: ${out}")
@@ -113,6 +113,110 @@ message("${out}")
 if(NOT rc EQUAL 0 OR out MATCHES "(^|\n)[EW]:")
   list(APPEND problems "appstreamcli validate-tree: ${out}")
 endif()
+execute_process(COMMAND ${_found_appstreamcli} validate --pedantic --no-net
+                        ${root}/usr/share/metainfo/org.quib.quib.metainfo.xml
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+message("${out}")
+if(NOT rc EQUAL 0 OR out MATCHES "(^|\n)[EWIP]:")
+  list(APPEND problems "installed metainfo, appstreamcli validate --pedantic: ${out}")
+endif()
+
+# The completion where bash-completion looks for it, sourced as it does.
+execute_process(COMMAND bash --norc --noprofile -c "source \"$0\" && COMP_WORDS=(quib --schedule '') COMP_CWORD=2 && _quib && echo \"\${COMPREPLY[*]}\""
+                        ${root}/usr/share/bash-completion/completions/quib
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL "on off status\n")
+  list(APPEND problems "installed bash completion gave '${out}' (exit ${rc}) ${err}")
+endif()
+
+# The installed manual page read back as man shows it: its sections in order, what each must
+# tell, and every key --status --json prints.
+find_program(_found_gzip gzip REQUIRED)
+find_program(_found_man man)
+set(page_file ${WORK_DIR}/quib.1)
+execute_process(COMMAND ${_found_gzip} -dc ${root}/usr/share/man/man1/quib.1.gz OUTPUT_FILE ${page_file}
+                RESULT_VARIABLE rc)
+if(_found_man)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env MANWIDTH=2000 MAN_KEEP_FORMATTING= LC_ALL=C.UTF-8
+                          ${_found_man} --warnings -l ${page_file}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE page ERROR_VARIABLE page_warnings)
+  if(NOT rc EQUAL 0 OR NOT page_warnings STREQUAL "")
+    list(APPEND problems "man -l quib.1 (exit ${rc}): ${page_warnings}")
+  endif()
+  string(REGEX MATCHALL "(^|\n)[A-Z][A-Z ]+\n" headings "${page}")
+else()
+  file(READ ${page_file} page) # no man here: the page's own headings and words
+  string(REPLACE "\\-" "-" page "${page}")
+  string(REGEX MATCHALL "(^|\n)\\.SH [^\n]+" headings "${page}")
+  string(REGEX REPLACE "(^|\n)\\.SH \"?([^\"\n]+)\"?" "\\1\\2" headings "${headings}")
+endif()
+set(found_headings "")
+foreach(heading IN LISTS headings)
+  string(STRIP "${heading}" heading)
+  list(APPEND found_headings "${heading}")
+endforeach()
+set(headings "${found_headings}")
+set(want_headings "NAME;SYNOPSIS;DESCRIPTION;OPTIONS;EXIT STATUS;ENVIRONMENT;FILES;NOTES;SEE ALSO")
+if(NOT headings STREQUAL want_headings)
+  list(APPEND problems "quib.1 has the sections '${headings}', not '${want_headings}'")
+endif()
+# The text of one section, from its heading to the next.
+function(section name next out)
+  string(FIND "${page}" "\n${name}" from)
+  string(FIND "${page}" "\n${next}" to)
+  if(from LESS 0 OR to LESS from)
+    set(${out} "" PARENT_SCOPE)
+    return()
+  endif()
+  math(EXPR length "${to} - ${from}")
+  string(SUBSTRING "${page}" ${from} ${length} text)
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+macro(must_tell name next)
+  section("${name}" "${next}" text)
+  foreach(word ${ARGN})
+    string(FIND "${text}" "${word}" at)
+    if(at LESS 0)
+      list(APPEND problems "quib.1 ${name} does not tell '${word}'")
+    endif()
+  endforeach()
+endmacro()
+must_tell("EXIT STATUS" "ENVIRONMENT" "--update" "--status" "--schedule" "128 + signal" "Try 'quib --help'")
+must_tell("ENVIRONMENT" "FILES" "QUIB_SETTINGS_FILE" "XDG_CONFIG_HOME" "XDG_STATE_HOME" "http_proxy"
+          "https_proxy" "HTTPS_PROXY" "all_proxy" "ALL_PROXY" "no_proxy" "socks5h://" "non utilizzabile")
+must_tell("FILES" "NOTES" "Quib.conf" ".local/state/Quib" "quib-update.timer" "Quib aggiornamento automatico"
+          "bash-completion/completions/quib")
+set(settings_file ${WORK_DIR}/empty-settings.ini)
+file(WRITE ${settings_file} "")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env QUIB_SETTINGS_FILE=${settings_file}
+                        ${root}/usr/bin/quib --status --json
+                RESULT_VARIABLE rc OUTPUT_VARIABLE json ERROR_VARIABLE err)
+string(JSON key_count ERROR_VARIABLE json_error LENGTH "${json}")
+if(NOT rc EQUAL 1 OR json_error)
+  list(APPEND problems "packaged quib --status --json gave '${json}' (exit ${rc}) ${err}")
+else()
+  section("OPTIONS" "EXIT STATUS" options)
+  math(EXPR last "${key_count} - 1")
+  foreach(i RANGE ${last})
+    string(JSON key MEMBER "${json}" ${i})
+    if(NOT options MATCHES "\n +${key}( |\n)")
+      list(APPEND problems "quib.1 does not document the key '${key}' of --status --json")
+    endif()
+  endforeach()
+endif()
+
+# Debian's own check, where it is installed: nothing above its infos, pedantic notes included.
+find_program(_found_lintian lintian)
+if(_found_lintian)
+  execute_process(COMMAND ${_found_lintian} --pedantic --no-tag-display-limit ${debs}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  message("lintian --pedantic:\n${out}")
+  if(NOT rc EQUAL 0 OR out MATCHES "(^|\n)[EWP]: ")
+    list(APPEND problems "lintian --pedantic (exit ${rc}): ${out} ${err}")
+  endif()
+else()
+  message("lintian not installed: not run")
+endif()
 
 # The schedule starts the program where the package puts it.
 file(STRINGS ${root}/usr/lib/systemd/user/quib-update.service exec REGEX "^ExecStart=")
@@ -122,8 +226,8 @@ endif()
 
 # The packaged program starts and knows its version (no display needed for that).
 execute_process(COMMAND ${root}/usr/bin/quib --version RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-string(STRIP "${out}" out)
-if(NOT rc EQUAL 0 OR NOT out STREQUAL "quib ${VERSION}")
+string(REGEX REPLACE "\n.*" "" first_line "${out}")
+if(NOT rc EQUAL 0 OR NOT first_line STREQUAL "quib ${VERSION}" OR NOT out MATCHES "\nLicense MIT: ")
   list(APPEND problems "packaged quib --version gave '${out}' (exit ${rc}) ${err}")
 endif()
 

@@ -1,6 +1,6 @@
 // The one GET through proxies of the test's own on 127.0.0.1: a plain request in absolute
 // form, HTTPS through CONNECT with the certificate checked against the origin, credentials,
-// a 407, SOCKS5, and how the system configuration picks the proxy.
+// a 407, SOCKS5, and how the proxy variables pick the proxy.
 
 #include "data_service_fixture.h"
 #include "test_proxy.h"
@@ -68,7 +68,11 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         trustTestCa();
     }
-    void cleanup() { QNetworkProxyFactory::setApplicationProxyFactory(nullptr); }
+    void cleanup()
+    {
+        QNetworkProxyFactory::setApplicationProxyFactory(nullptr);
+        ProxyRoute::useSystemProxiesFromFirstRoute(false);
+    }
 
     void plainRequestGoesInAbsoluteForm();
     void httpsGoesThroughConnectToTheOrigin();
@@ -78,8 +82,8 @@ private slots:
     void proxyDownNamesTheProxy();
     void socks5CarriesTheRequest_data();
     void socks5CarriesTheRequest();
-    void systemConfiguration_data();
-    void systemConfiguration();
+    void environmentRule_data();
+    void environmentRule();
     void environmentProxiesCarryTheFetch_data();
     void environmentProxiesCarryTheFetch();
 };
@@ -249,98 +253,140 @@ void TestHttpProxy::socks5CarriesTheRequest()
     QCOMPARE(service.logLines(), QStringList{QStringLiteral("GET %1 HTTP/1.1").arg(path)});
 }
 
-void TestHttpProxy::systemConfiguration_data()
+void TestHttpProxy::environmentRule_data()
 {
-    QTest::addColumn<QByteArray>("httpProxy");
-    QTest::addColumn<QByteArray>("httpsProxy");
-    QTest::addColumn<QByteArray>("noProxy");
+    QTest::addColumn<QStringList>("variables"); // NAME=value
     QTest::addColumn<QString>("url");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("scheme");
     QTest::addColumn<QByteArray>("authorization");
+    QTest::addColumn<bool>("proxyResolves"); // the proxy, not we, looks the origin's name up
+    QTest::addColumn<QString>("problem");
 
     const int direct = int(ProxyRoute::Kind::Direct);
     const int forward = int(ProxyRoute::Kind::HttpForward);
     const int tunnel = int(ProxyRoute::Kind::HttpTunnel);
     const int socks = int(ProxyRoute::Kind::Socks5);
-    QTest::newRow("no variables: direct") << QByteArray() << QByteArray() << QByteArray()
-                                          << "http://quib-data.test/" << direct << "" << QByteArray();
-    QTest::newRow("http_proxy for plain HTTP")
-        << QByteArray("http://10.1.2.3:3128") << QByteArray() << QByteArray() << "http://quib-data.test/"
-        << forward << "10.1.2.3:3128" << QByteArray();
-    QTest::newRow("https_proxy for HTTPS, tunnelled")
-        << QByteArray("http://10.1.2.3:3128") << QByteArray("http://10.9.9.9:8000") << QByteArray()
-        << "https://quib-data.test/" << tunnel << "10.9.9.9:8000" << QByteArray();
-    QTest::newRow("a proxy without a port gets 8080")
-        << QByteArray("http://10.1.2.3") << QByteArray() << QByteArray() << "http://quib-data.test/"
-        << forward << "10.1.2.3:8080" << QByteArray();
-    QTest::newRow("no_proxy naming the host: direct")
-        << QByteArray("http://10.1.2.3:3128") << QByteArray("http://10.1.2.3:3128")
-        << QByteArray("example.org,quib-data.test") << "https://quib-data.test/" << direct << ""
-        << QByteArray();
-    QTest::newRow("no_proxy naming another host: proxied")
-        << QByteArray("http://10.1.2.3:3128") << QByteArray() << QByteArray("example.org")
-        << "http://quib-data.test/" << forward << "10.1.2.3:3128" << QByteArray();
-    QTest::newRow("credentials in the proxy address: Basic, and not in its name")
-        << QByteArray("http://shop:s%40cret@10.1.2.3:3128") << QByteArray() << QByteArray()
-        << "http://quib-data.test/" << forward << "10.1.2.3:3128"
-        << "Basic " + QByteArray("shop:s@cret").toBase64();
-    QTest::newRow("a SOCKS5 proxy for HTTPS")
-        << QByteArray() << QByteArray("socks5://10.1.2.3:1080") << QByteArray() << "https://quib-data.test/"
-        << socks << "10.1.2.3:1080" << QByteArray();
+    const QString http = QStringLiteral("http://quib-data.test/");
+    const QString https = QStringLiteral("https://quib-data.test/");
+    const auto row = [&](const char *name, const QStringList &variables, const QString &url, int kind,
+                         const QString &where, const QString &scheme, const QByteArray &authorization = {},
+                         bool proxyResolves = true, const QString &problem = {}) {
+        QTest::newRow(name) << variables << url << kind << where << scheme << authorization << proxyResolves
+                            << problem;
+    };
+    row("no variables: direct", {}, http, direct, "", "");
+    row("http_proxy for plain HTTP", {"http_proxy=http://10.1.2.3:3128"}, http, forward, "10.1.2.3:3128",
+        "http");
+    row("HTTP_PROXY is not read, as curl", {"HTTP_PROXY=http://10.1.2.3:3128"}, http, direct, "", "");
+    row("http_proxy is not for HTTPS", {"http_proxy=http://10.1.2.3:3128"}, https, direct, "", "");
+    row("https_proxy for HTTPS, tunnelled",
+        {"http_proxy=http://10.1.2.3:3128", "https_proxy=http://10.9.9.9:8000"}, https, tunnel,
+        "10.9.9.9:8000", "http");
+    row("HTTPS_PROXY for HTTPS", {"HTTPS_PROXY=10.9.9.9:8000"}, https, tunnel, "10.9.9.9:8000", "http");
+    row("https_proxy before HTTPS_PROXY", {"HTTPS_PROXY=10.1.1.1:1", "https_proxy=10.9.9.9:8000"}, https,
+        tunnel, "10.9.9.9:8000", "http");
+    row("no scheme is http://", {"http_proxy=10.1.2.3:3128"}, http, forward, "10.1.2.3:3128", "http");
+    row("no port is 1080, as curl", {"http_proxy=http://10.1.2.3"}, http, forward, "10.1.2.3:1080", "http");
+    row("all_proxy for plain HTTP", {"all_proxy=10.1.2.3:3128"}, http, forward, "10.1.2.3:3128", "http");
+    row("ALL_PROXY for HTTPS", {"ALL_PROXY=socks5h://10.1.2.3:1080"}, https, socks, "10.1.2.3:1080",
+        "socks5h");
+    row("all_proxy before ALL_PROXY", {"ALL_PROXY=10.1.1.1:1", "all_proxy=10.1.2.3:3128"}, http, forward,
+        "10.1.2.3:3128", "http");
+    row("the scheme's variable before all_proxy", {"all_proxy=10.1.1.1:1", "https_proxy=10.9.9.9:8000"},
+        https, tunnel, "10.9.9.9:8000", "http");
+    row("an empty variable is unset", {"http_proxy=", "all_proxy=10.1.2.3:3128"}, http, forward,
+        "10.1.2.3:3128", "http");
+    row("socks5h: the proxy resolves the name", {"https_proxy=socks5h://10.1.2.3"}, https, socks,
+        "10.1.2.3:1080", "socks5h");
+    row("socks5: the name is resolved here", {"http_proxy=SOCKS5://10.1.2.3:9050"}, http, socks,
+        "10.1.2.3:9050", "socks5", {}, false);
+    row("no_proxy naming the host: direct",
+        {"https_proxy=10.1.2.3:3128", "no_proxy=example.org,quib-data.test"}, https, direct, "", "");
+    row("no_proxy with a leading dot covers the domain", {"http_proxy=10.1.2.3:3128", "no_proxy=.test"}, http,
+        direct, "", "");
+    row("no_proxy naming another host: proxied",
+        {"http_proxy=10.1.2.3:3128", "no_proxy=example.org,data.test"}, http, forward, "10.1.2.3:3128",
+        "http");
+    row("NO_PROXY when no_proxy is unset", {"http_proxy=10.1.2.3:3128", "NO_PROXY=*"}, http, direct, "", "");
+    row("no_proxy with an address range", {"http_proxy=10.1.2.3:3128", "no_proxy=192.0.2.0/24"},
+        "http://192.0.2.7/", direct, "", "");
+    row("the machine itself is reached directly", {"http_proxy=10.1.2.3:3128", "all_proxy=10.1.2.3:3128"},
+        "http://127.0.0.1:8080/", direct, "", "");
+    row("credentials in the proxy address: Basic, and not in its name",
+        {"http_proxy=http://shop:s%40cret@10.1.2.3:3128"}, http, forward, "10.1.2.3:3128", "http",
+        "Basic " + QByteArray("shop:s@cret").toBase64());
+    row("socks4 cannot be used, and says so", {"all_proxy=socks4://shop:pw@10.1.2.3:1080"}, http, direct, "",
+        "socks4", {}, true,
+        "proxy socks4://10.1.2.3:1080 (all_proxy) non utilizzabile: lo schema socks4:// non è supportato, "
+        "solo http://, socks5:// e socks5h://");
+    row("an HTTPS proxy cannot be used", {"https_proxy=https://10.1.2.3:443"}, https, direct, "", "https", {},
+        true,
+        "proxy https://10.1.2.3:443 (https_proxy) non utilizzabile: lo schema https:// non è supportato, "
+        "solo http://, socks5:// e socks5h://");
+    row("a port past 65535 cannot be used", {"http_proxy=10.1.2.3:99999"}, http, direct, "", "http", {}, true,
+        "proxy 10.1.2.3:99999 (http_proxy) non utilizzabile: indirizzo non valido");
+    row("credentials that break the address are not shown either",
+        {"http_proxy=socks4://u:p@ss/w@rd@10.1.2.3"}, http, direct, "", "socks4", {}, true,
+        "proxy socks4://10.1.2.3 (http_proxy) non utilizzabile: lo schema socks4:// non è supportato, "
+        "solo http://, socks5:// e socks5h://");
+    row("an unusable proxy is not needed for a host in no_proxy",
+        {"http_proxy=socks4://10.1.2.3", "no_proxy=quib-data.test"}, http, direct, "", "");
 }
 
-// The proxy variables as a shop sets them, read through the system configuration.
-void TestHttpProxy::systemConfiguration()
+// The proxy variables as curl reads them; the program reads the process's own.
+void TestHttpProxy::environmentRule()
 {
-#ifdef Q_OS_WIN
-    QSKIP("Windows takes proxies from the system settings, not from variables");
-#endif
-    QFETCH(QByteArray, httpProxy);
-    QFETCH(QByteArray, httpsProxy);
-    QFETCH(QByteArray, noProxy);
+    QFETCH(QStringList, variables);
     QFETCH(QString, url);
     QFETCH(int, kind);
     QFETCH(QString, where);
+    QFETCH(QString, scheme);
     QFETCH(QByteArray, authorization);
+    QFETCH(bool, proxyResolves);
+    QFETCH(QString, problem);
 
-    const char *names[] = {"http_proxy",  "https_proxy", "no_proxy",  "HTTP_PROXY",
-                           "HTTPS_PROXY", "NO_PROXY",    "all_proxy", "ALL_PROXY"};
-    for (const char *name : names)
-        qunsetenv(name);
-    if (!httpProxy.isEmpty())
-        qputenv("http_proxy", httpProxy);
-    if (!httpsProxy.isEmpty())
-        qputenv("https_proxy", httpsProxy);
-    if (!noProxy.isEmpty())
-        qputenv("no_proxy", noProxy);
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
-
-    const ProxyRoute route = ProxyRoute::forUrl(QUrl(url));
-    for (const char *name : {"http_proxy", "https_proxy", "no_proxy"})
-        qunsetenv(name);
+    QMap<QString, QString> environment;
+    for (const QString &variable : variables)
+        environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+    const ProxyRoute route = ProxyRoute::fromEnvironment(
+        QUrl(url), [&environment](const char *name) { return environment.value(QLatin1String(name)); });
     QCOMPARE(int(route.kind), kind);
     QCOMPARE(route.where(), where);
+    QCOMPARE(route.scheme, scheme);
     QCOMPARE(route.authorization(), authorization);
+    QCOMPARE(route.problem, problem);
+    if (route.kind == ProxyRoute::Kind::Socks5)
+        QCOMPARE(bool(route.proxy.capabilities() & QNetworkProxy::HostNameLookupCapability), proxyResolves);
 }
 
 void TestHttpProxy::environmentProxiesCarryTheFetch_data()
 {
     QTest::addColumn<QString>("scheme");
-    QTest::addColumn<QByteArray>("requestLine");
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QByteArray>("proxyScheme"); // empty: none written
+    QTest::addColumn<QByteArray>("requestLine"); // to the HTTP proxy, or the SOCKS5 target
 
-    QTest::newRow("http_proxy: absolute form")
-        << "http" << ("GET http://" + origin + path + " HTTP/1.1").toLatin1();
-    QTest::newRow("https_proxy: CONNECT") << "https" << QByteArray("CONNECT quib-data.test:443 HTTP/1.1");
+    QTest::newRow("http_proxy: absolute form") << "http" << QByteArray("http_proxy") << QByteArray("http://")
+                                               << ("GET http://" + origin + path + " HTTP/1.1").toLatin1();
+    QTest::newRow("https_proxy: CONNECT") << "https" << QByteArray("https_proxy") << QByteArray("http://")
+                                          << QByteArray("CONNECT quib-data.test:443 HTTP/1.1");
+    QTest::newRow("all_proxy without a scheme") << "http" << QByteArray("all_proxy") << QByteArray()
+                                                << ("GET http://" + origin + path + " HTTP/1.1").toLatin1();
+    QTest::newRow("socks5h: the name goes to the proxy")
+        << "http" << QByteArray("http_proxy") << QByteArray("socks5h://") << QByteArray("quib-data.test:80");
 }
 
-// As the program runs: the variables, the system configuration, our proxy on 127.0.0.1.
+// As the program runs: the variables, our proxies on 127.0.0.1.
 void TestHttpProxy::environmentProxiesCarryTheFetch()
 {
 #ifdef Q_OS_WIN
     QSKIP("Windows takes proxies from the system settings, not from variables");
 #endif
     QFETCH(QString, scheme);
+    QFETCH(QByteArray, variable);
+    QFETCH(QByteArray, proxyScheme);
     QFETCH(QByteArray, requestLine);
     if (scheme == QLatin1String("https") && !tlsTestable())
         QSKIP("no TLS server here");
@@ -352,18 +398,19 @@ void TestHttpProxy::environmentProxiesCarryTheFetch()
     TestProxy proxy;
     proxy.httpUpstream = service.port();
     proxy.tlsUpstream = front.port();
-    const QByteArray address = "http://" + proxy.address().toLatin1();
-    qputenv(scheme == QLatin1String("https") ? "https_proxy" : "http_proxy", address);
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    Socks5Server socks(service.port());
+    const bool viaSocks = proxyScheme.startsWith("socks");
+    const quint16 port = viaSocks ? socks.serverPort() : proxy.serverPort();
+    qputenv(variable.constData(), proxyScheme + "127.0.0.1:" + QByteArray::number(port));
+    ProxyRoute::useSystemProxiesFromFirstRoute();
 
     WebFetch fetch;
     const FetchResult result =
         fetch.get(QUrl(scheme + QStringLiteral("://") + origin + path), WebFetch::TextLimit);
-    qunsetenv("http_proxy");
-    qunsetenv("https_proxy");
+    qunsetenv(variable.constData());
     QVERIFY2(result.ok, qPrintable(fetch.responseText()));
     QCOMPARE(result.body, sample(QStringLiteral("Estr.txt")));
-    QCOMPARE(proxy.requestLines(), QList<QByteArray>{requestLine});
+    QCOMPARE(viaSocks ? socks.targets : proxy.requestLines(), QList<QByteArray>{requestLine});
 }
 
 QTEST_GUILESS_MAIN(TestHttpProxy)

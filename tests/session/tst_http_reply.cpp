@@ -184,6 +184,10 @@ void TestHttpReply::replies_data()
     QTest::newRow("a 100 Continue before the reply is skipped")
         << "HTTP/1.1 100 Continue\r\n\r\n" + ok + "Content-Length: 19\r\n\r\nVenezia:1,2,3,4,5\r\n"
         << End::Close << "";
+    QTest::newRow("interim replies of unknown codes, with fields, are skipped")
+        << "HTTP/1.1 199 Whatever\r\nContent-Length: 7\r\n\r\nHTTP/1.1 102\r\n\r\n" + ok +
+               "Content-Length: 19\r\n\r\nVenezia:1,2,3,4,5\r\n"
+        << End::Close << "";
     QTest::newRow("bare LF line ends are taken")
         << QByteArray("HTTP/1.1 200 OK\nContent-Length: 19\n\nVenezia:1,2,3,4,5\r\n") << End::Close << "";
 }

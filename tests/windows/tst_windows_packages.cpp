@@ -522,10 +522,15 @@ void TestWindowsPackages::upgradeReinstallRefuseUninstall()
     // Typed in cmd, "quib" is quib.com on PATH: cmd waits and sees quib.exe's exit code.
     const WineRun bogus = wine.wine({"cmd", "/c", "quib --bogus & echo %ERRORLEVEL%"}, 60000);
     QVERIFY(bogus.finished);
-    QVERIFY2(bogus.err.contains("quib: Unknown option 'bogus'."), bogus.out + bogus.err);
+    QVERIFY2(
+        bogus.err.contains("quib: Unknown option 'bogus'.\r\nTry 'quib --help' for more information.\r\n"),
+        bogus.out + bogus.err);
     QCOMPARE(bogus.out, QByteArray("1\r\n"));
     const WineRun version = wine.wine({"cmd", "/c", "quib --version & echo %ERRORLEVEL%"}, 60000);
-    QCOMPARE(version.out, QByteArray("quib " QUIB_VERSION "\r\n0\r\n"));
+    QCOMPARE(version.out, QByteArray("quib " QUIB_VERSION "\r\nCopyright (C) 2026 Quib developers\r\n"
+                                     "License MIT: <https://opensource.org/licenses/MIT>.\r\n"
+                                     "This is free software: you are free to change and redistribute it.\r\n"
+                                     "There is NO WARRANTY, to the extent permitted by law.\r\n0\r\n"));
     // /? is help, as in any Windows program, named as the program that prints it.
     const WineRun help = wine.wine({"cmd", "/c", "quib /? & echo %ERRORLEVEL%"}, 60000);
     QVERIFY2(help.out.startsWith("Usage: quib.exe [options]\r\n") && help.out.contains("  --list-ports") &&

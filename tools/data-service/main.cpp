@@ -1,5 +1,7 @@
 #include "data_server.h"
 
+#include "core/version.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -46,6 +48,7 @@ void addOptions(QCommandLineParser &parser)
         "and /lotto/banner.jpg. Prints \"PORT <n>\" when it listens. Faults apply to every request, "
         "or only to the word given with --fault-word (\"banner\" for the banner picture)."));
     parser.addHelpOption();
+    parser.addOption({QStringLiteral("version"), QStringLiteral("Displays version information.")});
     for (const OptionRow &row : optionRows) {
         QCommandLineOption option(QString::fromLatin1(row.name), QString::fromLatin1(row.help));
         if (row.valueName)
@@ -115,7 +118,17 @@ int main(int argc, char *argv[])
 
     QCommandLineParser parser;
     addOptions(parser);
-    parser.process(app);
+    // Help and version by hand: Qt's own would end with 0 even when nothing could be printed.
+    if (!parser.parse(app.arguments())) {
+        std::fprintf(stderr, "quib-data-service: %s\nTry 'quib-data-service --help' for more information.\n",
+                     qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help")))
+        return printToStandardOutput(QCoreApplication::applicationName(), parser.helpText());
+    if (parser.isSet(QStringLiteral("version")))
+        return printToStandardOutput(QCoreApplication::applicationName(),
+                                     versionMessage(QCoreApplication::applicationName()));
     const std::optional<qint64> port = number(parser, "port", 0, 65535, 0);
     const std::optional<ServiceOptions> options = serviceOptions(parser);
     if (!port || !options)

@@ -3,6 +3,8 @@
 #include "panel_model.h"
 #include "pty_line.h"
 
+#include "core/version.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -76,7 +78,7 @@ void addOptions(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(QString::fromUtf8(Description));
     parser.addHelpOption();
-    parser.addVersionOption();
+    parser.addOption({QStringLiteral("version"), QStringLiteral("Displays version information.")});
     const auto add = [&parser](const char *name, const char *help, const char *valueName = nullptr,
                                const char *defaultValue = nullptr) {
         QCommandLineOption option(QString::fromLatin1(name), QString::fromUtf8(help));
@@ -241,11 +243,17 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quib-panel-emulator"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
 
     QCommandLineParser parser;
     addOptions(parser);
-    parser.process(app);
+    // Help and version by hand: Qt's own would end with 0 even when nothing could be printed.
+    if (!parser.parse(app.arguments()))
+        fail(parser.errorText() + QStringLiteral("\nTry 'quib-panel-emulator --help' for more information."));
+    if (parser.isSet(QStringLiteral("help")))
+        return printToStandardOutput(QCoreApplication::applicationName(), parser.helpText());
+    if (parser.isSet(QStringLiteral("version")))
+        return printToStandardOutput(QCoreApplication::applicationName(),
+                                     versionMessage(QCoreApplication::applicationName()));
     PanelModel model = modelFrom(parser);
     const EmulatorOptions options = optionsFrom(parser);
     quitOnSignals(app);
