@@ -219,7 +219,7 @@ void TestSchedule::theWindowsTaskDefinition()
 // A desktop action has no terminal: the answer must be asked for as a notification.
 void TestSchedule::theDesktopActionsAskForANotification()
 {
-    QFile desktop(QStringLiteral(QUIB_SOURCE_DIR "/packaging/org.quib.Quib.desktop"));
+    QFile desktop(QStringLiteral(QUIB_SOURCE_DIR "/packaging/org.quib.quib.desktop"));
     QVERIFY(desktop.open(QIODevice::ReadOnly | QIODevice::Text));
     QStringList actions;
     bool inAction = false;
