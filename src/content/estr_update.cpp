@@ -76,8 +76,10 @@ UpdateResult UpdateEstr(UpdaterContext &ctx, const QString &estrText, SameDraw s
     if (const QString noPort = SendRows::openPort(ctx); !noPort.isEmpty())
         return {UpdateOutcome::Failed, noPort};
 
-    const std::optional<PanelDraw> reply =
-        ParseLottoDrawReply(ctx.link.Transact(PanelCommands::SLRDE, PanelCommands::DrawQueryTimeoutMs));
+    const QString queryReply = ctx.link.Transact(PanelCommands::SLRDE, PanelCommands::DrawQueryTimeoutMs);
+    if (const QString late = SendRows::leaveIfOutOfStep(ctx); !late.isEmpty())
+        return {UpdateOutcome::Failed, late};
+    const std::optional<PanelDraw> reply = ParseLottoDrawReply(queryReply);
     if (!reply)
         return {UpdateOutcome::Failed, SendRows::leaveOnUnclearReply(ctx)};
     const PanelDraw &panel = *reply;

@@ -40,8 +40,10 @@ UpdateResult UpdateSupe(UpdaterContext &ctx, const QString &supeText, const QStr
     if (const QString noPort = SendRows::openPort(ctx); !noPort.isEmpty())
         return {UpdateOutcome::Failed, noPort};
 
-    const std::optional<PanelDraw> reply =
-        ParseSupeDrawReply(ctx.link.Transact(supeDrawQuery(layout), PanelCommands::DrawQueryTimeoutMs));
+    const QString queryReply = ctx.link.Transact(supeDrawQuery(layout), PanelCommands::DrawQueryTimeoutMs);
+    if (const QString late = SendRows::leaveIfOutOfStep(ctx); !late.isEmpty())
+        return {UpdateOutcome::Failed, late};
+    const std::optional<PanelDraw> reply = ParseSupeDrawReply(queryReply);
     if (!reply)
         return {UpdateOutcome::Failed, SendRows::leaveOnUnclearReply(ctx)};
     const PanelDraw &panel = *reply;

@@ -9,14 +9,19 @@
 #include "tls_front.h"
 #include "update_run.h"
 
+#include "core/panel_link_api.h"
+#include "protocol/panel_commands.h"
 #include "session/session_parts.h"
 #include "shell/update_command.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSerialPort>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -161,7 +166,8 @@ private slots:
     void aRecordThatCannotBeWrittenIsAFailure();
     void aSecondQuibFindsThePortBusy();
     void listPortsSendsNothing();
-    void crossedRepliesAreNoAnswers();
+    void aLatePanel_data();
+    void aLatePanel();
     void commandLineWithoutAnUpdate_data();
     void commandLineWithoutAnUpdate();
 };
@@ -958,58 +964,97 @@ void TestUpdateCommand::listPortsSendsNothing()
     QCOMPARE(run.err, QString());
 }
 
-// Every reply comes 800 ms late, past the 500 ms of an identification command: a late reply
-// lands after the next command was written. Identification still finds the panel (a crossed
-// reply of the right form carries the same number), but the draw query then gets the late
-// version reply. Which identification commands cross depends on a margin of some 50 ms, so the
-// identification part and the Superenalotto query are checked for what they may be, and the
-// rest exactly.
-void TestUpdateCommand::crossedRepliesAreNoAnswers()
+// Whether the panel shows exactly the sample data, in the layout of its firmware (2016).
+QString boardDifference(const QJsonObject &state)
 {
-    PanelOnCom3 rig({"--delay", "800"});
+    const QJsonObject lotto = state.value(QLatin1String("lotto")).toObject();
+    const QJsonArray wheels = lotto.value(QLatin1String("wheels")).toArray();
+    const QJsonArray late = state.value(QLatin1String("late")).toArray();
+    const QStringList draw = sampleDrawRows(QString());
+    const QStringList lateRows = sampleLateRows();
+    const auto joined = [](const QJsonValue &list) {
+        QStringList items;
+        for (const QJsonValue &item : list.toArray())
+            items << item.toString();
+        return items.join(QLatin1Char(' '));
+    };
+    const QString shown = lotto.value(QLatin1String("draw")).toString() + QLatin1Char(' ') +
+                          lotto.value(QLatin1String("day")).toString() + QLatin1Char(' ') +
+                          lotto.value(QLatin1String("month")).toString();
+    if (shown != QLatin1String("033 16 03"))
+        return QStringLiteral("Lotto draw ") + shown;
+    for (int i = 0; i < 11; ++i) {
+        // "SLWR01  61 20 47 02 84 E" -> "61 20 47 02 84"
+        if (joined(wheels.at(i)) != draw.at(i + 1).mid(8).chopped(2))
+            return QStringLiteral("wheel %1: ").arg(i + 1) + joined(wheels.at(i));
+        if (joined(late.at(i)) != lateRows.at(i).mid(8).chopped(2))
+            return QStringLiteral("late numbers %1: ").arg(i + 1) + joined(late.at(i));
+    }
+    const QString body =
+        state.value(QLatin1String("supe")).toObject().value(QLatin1String("body")).toString();
+    if (EmulatorFixture::escaped(body) != supeBody2016)
+        return QStringLiteral("Superenalotto ") + EmulatorFixture::escaped(body);
+    return QString();
+}
+
+void TestUpdateCommand::aLatePanel_data()
+{
+    QTest::addColumn<int>("lateMs");
+    QTest::addColumn<int>("exitCode");
+    // Up to 300 ms every reply is in time; from 600 ms identification replies come after their
+    // 500 ms and land on the next command, so the line shows itself out of step; up to 2 s the
+    // session starts again with longer waits; beyond, it fails and says so.
+    for (const int lateMs : {0, 300, 600, 800, 1000, 1500, 2000, 3000})
+        QTest::addRow("replies %d ms late", lateMs)
+            << lateMs << (lateMs <= IPanelLink::MaxLatenessMs ? 0 : 1);
+}
+
+// A panel whose every reply comes late: the board ends exactly right, or the run fails with a
+// verdict and nothing in a wrong layout; either way the next run with a prompt panel and
+// --if-needed leaves it exactly right, and writes only what the first did not.
+void TestUpdateCommand::aLatePanel()
+{
+    QFETCH(int, lateMs);
+    QFETCH(int, exitCode);
+    PanelOnCom3 rig({"--delay", QString::number(lateMs)});
     QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
 
     const UpdateRun run = rig.quib.run();
     QVERIFY(run.finished);
     const QStringList sent = rig.panel.transcriptLines();
     const QString trace = run.out + QStringLiteral("--- sent:\n") + sent.join(QLatin1Char('\n'));
-    QVERIFY2(run.exitCode == 1, qPrintable(trace));
+    QVERIFY2(run.exitCode == exitCode, qPrintable(trace));
     QCOMPARE(run.err, QString());
-
-    const qsizetype query = sent.indexOf(QStringLiteral("SLRDE"));
-    QVERIFY2(query > 0, qPrintable(trace));
-    const QStringList identification{"SLPE", "SLRPRE", "SJPE", "SRPRE", "SPE", "SLVE", "SJVE"};
-    for (const QString &command : sent.mid(0, query))
-        QVERIFY2(identification.contains(command), qPrintable(trace));
-
-    // The Lotto query got a reply of another command: no history command, no draw row.
-    const QString misread = QStringLiteral("Risposta del pannello non compresa: nessun dato inviato.") + eol;
-    QVERIFY2(run.out.contains(dataSent + misread + lateLine), qPrintable(trace));
-    QVERIFY2(!run.out.contains(QLatin1String("Concorso sul pannello Lotto")), qPrintable(trace));
-    QCOMPARE(sent.mid(query + 1, sampleLateRows().size()), sampleLateRows());
-    const QStringList log = run.out.split(eol);
-    QVERIFY2(log.value(log.size() - 2)
-                 .startsWith(
-                     QStringLiteral("Aggiornamento incompleto: Lotto (risposta del pannello non compresa)")),
-             qPrintable(trace));
-
-    // The Superenalotto query, in the layout of the version that was read, either got its
-    // own reply (the panel's real draw, so the new one is stored) or another one (nothing).
-    // SJR01E comes from the Lotto section's version read late as the answer to "SJVE": of
-    // the right form, it cannot be told from an answer.
-    const QStringList supe = sent.mid(query + 1 + sampleLateRows().size());
-    QVERIFY2(!supe.isEmpty(), qPrintable(trace));
-    const QString supeQuery = supe.first();
-    QVERIFY2(supeQuery == QLatin1String("SJR00E") || supeQuery == QLatin1String("SJR01E"), qPrintable(trace));
-    if (supe.size() == 1) {
-        QCOMPARE(run.out.count(misread), 2);
-        QVERIFY2(!run.out.contains(QLatin1String("Concorso sul pannello Superenalotto")), qPrintable(trace));
+    // The Superenalotto goes out in the layout of the version the panel's section answers.
+    for (const QString &command : sent)
+        if (command.startsWith(QLatin1String("SJW ")))
+            QCOMPARE(command.mid(7), supeBody2016);
+    const QString restarted =
+        QStringLiteral("Il pannello risponde in ritardo: ricomincio con attese più lunghe.") + eol;
+    const QString tooLate = QStringLiteral("Il pannello risponde con più di 2 s di ritardo.") + eol;
+    if (exitCode == 0) {
+        QVERIFY2(boardDifference(rig.panel.state()).isEmpty(),
+                 qPrintable(boardDifference(rig.panel.state()) + QLatin1Char('\n') + trace));
+        QVERIFY2(run.out.endsWith(sessionEnd), qPrintable(trace));
+        QCOMPARE(run.out.contains(restarted), lateMs > PanelCommands::IdentifyTimeoutMs);
     } else {
-        const QString body = supeQuery == QLatin1String("SJR00E") ? supeBody2016 : supeBodyOld;
-        QCOMPARE(supe, (QStringList{supeQuery, "SJW N0 " + body, "SJWME"}));
-        QCOMPARE(run.out.count(misread), 1);
-        QVERIFY2(run.out.contains(lateLine + supeStored), qPrintable(trace));
+        QVERIFY2(run.out.contains(tooLate), qPrintable(trace));
+        QVERIFY2(!run.out.contains(sessionEnd), qPrintable(trace));
     }
+
+    EmulatorFixture prompt({"--state", rig.panel.statePath()});
+    QVERIFY2(prompt.isReady(), qPrintable(prompt.errorText()));
+    rig.quib.ports[3] = prompt.slavePath();
+    rig.quib.arguments = {QStringLiteral("--update"), QStringLiteral("--if-needed")};
+    const UpdateRun next = rig.quib.run();
+    const QStringList nextSent = prompt.transcriptLines();
+    const QString nextTrace = next.out + QStringLiteral("--- sent:\n") + nextSent.join(QLatin1Char('\n'));
+    QVERIFY2(next.exitCode == 0, qPrintable(nextTrace));
+    QVERIFY2(boardDifference(prompt.state()).isEmpty(), qPrintable(boardDifference(prompt.state())));
+    const bool wroteAgain = std::any_of(nextSent.cbegin(), nextSent.cend(), [](const QString &command) {
+        return command.startsWith(QLatin1String("SLW")) || command.startsWith(QLatin1String("SJW"));
+    });
+    QVERIFY2(wroteAgain == (exitCode != 0), qPrintable(nextTrace));
 }
 
 void TestUpdateCommand::commandLineWithoutAnUpdate_data()
