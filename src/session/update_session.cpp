@@ -215,11 +215,11 @@ UpdateSession::PassEnd UpdateSession::runPass(PanelIdentity &panel, Result &resu
 
     const QString kindCode = panel.kindCode();
     const bool request = m_requestedKind != kindCode;
+    m_ctx.status.stepDone(); // the search
+    m_ctx.status.setProgressSteps(
+        1 + int((request ? dataRequestWords(kindCode).size() : 0) + neededDataSets(panel).size()));
     if (request) {
         log.append(QStringLiteral("Prelievo dati in corso...") + CRLF);
-        m_ctx.status.stepDone(); // the search
-        m_ctx.status.setProgressSteps(1 +
-                                      int(dataRequestWords(kindCode).size() + neededDataSets(panel).size()));
         qCDebug(lcSession).noquote() << "panel found, kind" << kindCode << "- requests"
                                      << dataRequestWords(kindCode).join(QLatin1Char(' '));
         QElapsedTimer webTime; // the requests and the banner share one budget of web waiting
@@ -289,6 +289,7 @@ bool UpdateSession::restartAfterLateness(const PanelIdentity &start, PanelIdenti
         log.append(QStringLiteral("Il pannello risponde in ritardo: ricomincio con attese più lunghe.") +
                    CRLF);
         log.append(QStringLiteral("Controllo collegamento del pannello.."));
+        m_ctx.status.beginProgress(1 + MaxProgressSteps);
         // From where the session began, or where the panel answered; what it said about
         // itself is asked again.
         PanelIdentity again = start;
@@ -313,11 +314,14 @@ bool UpdateSession::restartAfterLateness(const PanelIdentity &start, PanelIdenti
     const QString tooLate = QStringLiteral("Il pannello risponde con più di 2 s di ritardo.");
     if (!result.panelFound || result.dataSets.isEmpty()) {
         result.panelFound = false;
+        result.dataSets.clear(); // a panel not found needs nothing
         log.append(QStringLiteral("Impossibile comunicare con il pannello!") + CRLF + tooLate + CRLF);
         return false;
     }
-    for (DataSetReport &set : result.dataSets)
-        set.reason = QStringLiteral("risposte del pannello in ritardo");
+    for (DataSetReport &set : result.dataSets) {
+        const QString download = m_requests.problem(set.key); // a failed download stays told
+        set.reason = download.isEmpty() ? QStringLiteral("risposte del pannello in ritardo") : download;
+    }
     closeLog(tooLate, result);
     return false;
 }

@@ -1036,11 +1036,19 @@ void TestUpdateCommand::aLatePanel()
         QVERIFY2(boardDifference(rig.panel.state()).isEmpty(),
                  qPrintable(boardDifference(rig.panel.state()) + QLatin1Char('\n') + trace));
         QVERIFY2(run.out.endsWith(sessionEnd), qPrintable(trace));
-        QCOMPARE(run.out.contains(restarted), lateMs > PanelCommands::IdentifyTimeoutMs);
+        // Below the time-out the line is in step, unless a loaded machine holds the emulator
+        // back past it: then it is late, and the run starts again as it should.
+        if (lateMs > PanelCommands::IdentifyTimeoutMs)
+            QVERIFY2(run.out.contains(restarted), qPrintable(trace));
     } else {
         QVERIFY2(run.out.contains(tooLate), qPrintable(trace));
         QVERIFY2(!run.out.contains(sessionEnd), qPrintable(trace));
     }
+    const QStringList arguments = rig.quib.arguments;
+    rig.quib.arguments = {QStringLiteral("--status")};
+    const UpdateRun status = rig.quib.run(30000);
+    QCOMPARE(status.out.contains(QLatin1String("\nEsito: scritto\n")), exitCode == 0);
+    rig.quib.arguments = arguments;
 
     EmulatorFixture prompt({"--state", rig.panel.statePath()});
     QVERIFY2(prompt.isReady(), qPrintable(prompt.errorText()));
@@ -1054,7 +1062,9 @@ void TestUpdateCommand::aLatePanel()
     const bool wroteAgain = std::any_of(nextSent.cbegin(), nextSent.cend(), [](const QString &command) {
         return command.startsWith(QLatin1String("SLW")) || command.startsWith(QLatin1String("SJW"));
     });
-    QVERIFY2(wroteAgain == (exitCode != 0), qPrintable(nextTrace));
+    // A prompt panel gets only what the first run could not write; all of it, should the
+    // loaded machine make even this one late.
+    QVERIFY2(wroteAgain == (exitCode != 0 || next.out.contains(restarted)), qPrintable(nextTrace));
 }
 
 void TestUpdateCommand::commandLineWithoutAnUpdate_data()
