@@ -21,6 +21,10 @@
 
 #include <algorithm>
 
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
 PanelLink::PanelLink(IDebugTexts &dbg, StatusPanel &status, IDialogs &dialogs, SettingsStore &settings,
                      QObject *parent)
     : QObject(parent), m_dbg(dbg), m_status(status), m_dialogs(dialogs), m_settings(settings)
@@ -189,20 +193,29 @@ QString PanelLink::Transact(const QString &command, int timeoutMs)
 // waiting is read first, so a late reply is seen before it is dropped.
 QByteArray PanelLink::dropWaitingInput()
 {
-    // Qt keeps a read pending on a Windows port, and on every system reads the driver only
-    // from the event loop: what came late is in its buffer once those reads are delivered.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (!m_port.isOpen())
         return QByteArray();
-    QByteArray dropped = m_port.readAll();
 #ifdef Q_OS_WIN
-    // Purging the driver as well restarts that reading, so it is done only when there is
-    // something to drop.
+    // Qt keeps a read pending on a Windows port: what came late is in its buffer once the
+    // finished reads are delivered. Purging the driver as well restarts that reading, so it
+    // is done only when there is something to drop.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QByteArray dropped = m_port.isOpen() ? m_port.readAll() : QByteArray();
     if (!dropped.isEmpty() && m_port.isOpen())
         m_port.clear(QSerialPort::Input);
 #else
-    m_port.clear(QSerialPort::Input); // the driver's buffer, which Qt has not read yet
-    dropped += m_port.readAll();
+    // The driver's buffer, which Qt has not read yet, is read here rather than through the
+    // event loop: no handler (a stop, a click) may run between two commands.
+    QByteArray dropped = m_port.readAll();
+    const int fd = int(m_port.handle());
+    char buffer[512];
+    while (fd >= 0 && dropped.size() < MaxReply) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        dropped.append(buffer, qsizetype(n));
+    }
+    m_port.clear(QSerialPort::Input);
 #endif
     return dropped;
 }
