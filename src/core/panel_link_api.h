@@ -45,9 +45,9 @@ public:
     // command, so nothing more goes out (each exchange returns "" at once) until resync().
     virtual bool outOfStep() const { return false; }
     // Waits, on the port of the last command, until the late replies have come and the line
-    // is quiet; learns from them how late the panel answers; from then on every command waits
-    // its time-out plus LateAllowanceMs. The lateness shown (ms from the last command to the
-    // last late reply; 0 when none came). Out of step again if replies still arrive then.
+    // is quiet, and learns from them how late the panel answers; from then on every command
+    // waits its time-out plus LateAllowanceMs. The lateness shown: ms from the last command to
+    // the last late reply, at least what the panel takes (0 when none came).
     virtual int resync() { return 0; }
     // Every wait as named again: a new session starts on time.
     virtual void resetLateness() {}

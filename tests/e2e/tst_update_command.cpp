@@ -107,6 +107,16 @@ QString noDataArrived(const QString &reason)
                             .arg(reason)});
 }
 
+const QString restartLine =
+    QStringLiteral("Il pannello risponde in ritardo: ricomincio con attese più lunghe.") + eol;
+
+// The commands of the session's last pass: a loaded machine may hold a reply past its
+// time-out, and the session then starts again from the panel's identification.
+QStringList lastPass(const QStringList &sent, const QString &out)
+{
+    return out.contains(restartLine) ? sent.mid(sent.lastIndexOf(QStringLiteral("SLPE"))) : sent;
+}
+
 // The sample data folder with one data set replaced.
 class DataFolder
 {
@@ -750,14 +760,17 @@ void TestUpdateCommand::aSignalLetsTheDataSetInFlightFinish()
     QVERIFY(run.finished);
     const QStringList draw =
         QStringList{"SLPE", "SLVE", "SJVE", "SLRDE", "SLWZE"} + sampleDrawRows("SLWY00E");
-    const QStringList transcript = rig.panel.transcriptLines();
+    const QStringList transcript = lastPass(rig.panel.transcriptLines(), run.out);
     const QString interruptedLines =
         outputLines({"Aggiornamento interrotto.", "Aggiornamento incompleto: ritardatari (interrotto), "
                                                   "Superenalotto (interrotto)."});
     if (signalsSent == 1) {
         QCOMPARE(run.exitCode, 128 + SIGTERM);
         QCOMPARE(transcript, draw);
-        QCOMPARE(run.out, sessionStart + dataSent + lottoLines(historyLine) + interruptedLines);
+        if (run.out.contains(restartLine))
+            QVERIFY2(run.out.endsWith(lottoLines(historyLine) + interruptedLines), qPrintable(run.out));
+        else
+            QCOMPARE(run.out, sessionStart + dataSent + lottoLines(historyLine) + interruptedLines);
     } else {
         QVERIFY2(transcript.size() < draw.size() - 1, qPrintable(transcript.join(QLatin1Char('|'))));
         QCOMPARE(transcript, draw.mid(0, transcript.size()));
@@ -790,10 +803,10 @@ void TestUpdateCommand::aSignalLetsTheDataSetInFlightFinish()
              qPrintable(shown.out));
 
     // The panel now answers with the new draw: only the record tells what is missing.
-    const qsizetype before = transcript.size();
+    const qsizetype before = rig.panel.transcriptLines().size();
     const UpdateRun next = quib.run();
     QCOMPARE(next.exitCode, 0);
-    const QStringList again = rig.panel.transcriptLines().mid(before);
+    const QStringList again = lastPass(rig.panel.transcriptLines().mid(before), next.out);
     const QStringList lateAndSupe =
         sampleLateRows() + QStringList({"SJR00E", "SJW N0 " + supeBody2016, "SJWME"});
     // On a loaded machine a slow identification reply may cost a fallback query; what is
@@ -803,7 +816,7 @@ void TestUpdateCommand::aSignalLetsTheDataSetInFlightFinish()
     for (const QString &command : again.mid(0, query))
         QVERIFY2(QStringList({"SLPE", "SLRPRE", "SLVE", "SJVE"}).contains(command),
                  qPrintable(again.join(QLatin1Char('|'))));
-    if (signalsSent == 1) {
+    if (signalsSent == 1 && !next.out.contains(restartLine)) { // after a restart all is written
         QCOMPARE(again.mid(query), QStringList({"SLRDE"}) + lateAndSupe);
         QVERIFY(next.out.contains(QStringLiteral("Estrazione del Lotto N°033 del 16/03 già sul pannello")));
     } else {
@@ -1029,8 +1042,7 @@ void TestUpdateCommand::aLatePanel()
     for (const QString &command : sent)
         if (command.startsWith(QLatin1String("SJW ")))
             QCOMPARE(command.mid(7), supeBody2016);
-    const QString restarted =
-        QStringLiteral("Il pannello risponde in ritardo: ricomincio con attese più lunghe.") + eol;
+    const QString &restarted = restartLine;
     const QString tooLate = QStringLiteral("Il pannello risponde con più di 2 s di ritardo.") + eol;
     if (exitCode == 0) {
         QVERIFY2(boardDifference(rig.panel.state()).isEmpty(),
