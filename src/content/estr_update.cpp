@@ -76,8 +76,10 @@ UpdateResult UpdateEstr(UpdaterContext &ctx, const QString &estrText, SameDraw s
     if (const QString noPort = SendRows::openPort(ctx); !noPort.isEmpty())
         return {UpdateOutcome::Failed, noPort};
 
-    const PanelDraw panel =
-        ParseLottoDrawReply(ctx.link.Transact(PanelCommands::SLRDE, PanelCommands::DrawQueryTimeoutMs));
+    const QString queryReply = ctx.link.Transact(PanelCommands::SLRDE, PanelCommands::DrawQueryTimeoutMs);
+    if (const QString late = SendRows::leaveIfOutOfStep(ctx); !late.isEmpty())
+        return {UpdateOutcome::Failed, late};
+    const PanelDraw panel = ParseLottoDrawReply(queryReply);
     SendRows::logDraws(ctx, QStringLiteral("Lotto"), panel, table.draw, table.day, table.month);
     if (SendRows::leaveIfShown(ctx, same == SameDraw::Skip, panel, QStringLiteral("Estrazione del Lotto"),
                                table.draw, table.day, table.month))

@@ -62,6 +62,8 @@ QString sendCommands(UpdaterContext &ctx, const QList<NumberedCommand> &commands
 {
     for (const NumberedCommand &c : commands) {
         const QString reply = ctx.link.Transact(c.command, PanelCommands::RowTimeoutMs);
+        if (ctx.link.outOfStep())
+            return outOfStepReason(); // the session starts again; the panel refused nothing
         if (reply.contains(QLatin1String("OK"))) {
             ctx.log.append(QStringLiteral("."));
             continue;
@@ -77,6 +79,19 @@ QString sendCommands(UpdaterContext &ctx, const QList<NumberedCommand> &commands
                                       : QStringLiteral(" rifiutata dal pannello"));
     }
     return QString();
+}
+
+QString outOfStepReason()
+{
+    return QStringLiteral("risposte del pannello fuori passo");
+}
+
+QString leaveIfOutOfStep(UpdaterContext &ctx)
+{
+    if (!ctx.link.outOfStep())
+        return QString();
+    ctx.link.ClosePort();
+    return outOfStepReason();
 }
 
 void logDraws(UpdaterContext &ctx, const QString &section, const PanelDraw &panel, const QString &draw,

@@ -36,9 +36,17 @@ QString badDataReason(int row);
 
 // Sends in order, a dot for each acknowledged command; stops at the first one without
 // "OK" and reports it: refused or unanswered with the box, cut off by the program's end
-// as such. Why it stopped ("riga 5 rifiutata dal pannello"), empty when all were acknowledged.
+// as such; on a line out of step it stops without a word. Why it stopped ("riga 5 rifiutata dal pannello"),
+// empty when all were acknowledged.
 QString sendCommands(UpdaterContext &ctx, const QList<NumberedCommand> &commands, const QString &boxText,
                      const QString &dbgTag);
+
+// Why a data set stopped when its line showed itself out of step.
+QString outOfStepReason();
+
+// When the line is out of step, whatever a reply said may answer another command: the port
+// closed, nothing logged (the session tells the user), and outOfStepReason(). Empty otherwise.
+QString leaveIfOutOfStep(UpdaterContext &ctx);
 
 // "Concorso sul pannello <section>: N°..." and "Dati prelevati del concorso N°...".
 void logDraws(UpdaterContext &ctx, const QString &section, const PanelDraw &panel, const QString &draw,

@@ -45,8 +45,10 @@ UpdateResult UpdateSupe(UpdaterContext &ctx, const QString &supeText, const QStr
     if (const QString noPort = SendRows::openPort(ctx); !noPort.isEmpty())
         return {UpdateOutcome::Failed, noPort};
 
-    const PanelDraw panel =
-        ParseSupeDrawReply(ctx.link.Transact(supeDrawQuery(layout), PanelCommands::DrawQueryTimeoutMs));
+    const QString queryReply = ctx.link.Transact(supeDrawQuery(layout), PanelCommands::DrawQueryTimeoutMs);
+    if (const QString late = SendRows::leaveIfOutOfStep(ctx); !late.isEmpty())
+        return {UpdateOutcome::Failed, late};
+    const PanelDraw panel = ParseSupeDrawReply(queryReply);
     SendRows::logDraws(ctx, QStringLiteral("Superenalotto"), panel, data.draw, data.day, data.month);
     if (SendRows::leaveIfShown(ctx, same == SameDraw::Skip, panel, QStringLiteral("Concorso Superenalotto"),
                                data.draw, data.day, data.month))

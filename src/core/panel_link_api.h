@@ -39,4 +39,26 @@ public:
     virtual void resetCancel() {}
     // After cancelAll(): a reply that did not come was cut off, not refused.
     virtual bool isCancelled() const { return false; }
+
+    // The line showed itself out of step: a reply arrived after its command's time-out, or a
+    // command got a reply of another command's form. Every reply since may belong to another
+    // command, so nothing more goes out (each exchange returns "" at once) until resync().
+    virtual bool outOfStep() const { return false; }
+    // Waits, on the port of the last command, until the late replies have come and the line
+    // is quiet, and learns from them how late the panel answers; from then on every command
+    // waits its time-out plus LateAllowanceMs. The lateness shown: ms from the last command to
+    // the last late reply, at least what the panel takes (0 when none came).
+    virtual int resync() { return 0; }
+    // Every wait as named again: a new session starts on time.
+    virtual void resetLateness() {}
+    // Whether resync() made the waits longer.
+    virtual bool waitsLonger() const { return false; }
+    // After the last command of a slow line: out of step if a reply still comes in the
+    // quiet time. Does nothing while the waits are as named.
+    virtual void checkQuiet() {}
+
+    // How late a panel may answer and still be written: its replies are awaited this much
+    // longer than named once the line showed itself late.
+    static constexpr int MaxLatenessMs = 2000;
+    static constexpr int LateAllowanceMs = MaxLatenessMs + 300;
 };

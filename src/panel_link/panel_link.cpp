@@ -5,6 +5,7 @@
 #include "port_mapping.h"
 #include "protocol/panel_commands.h"
 #include "reply.h"
+#include "reply_form.h"
 
 #include "core/debug_texts.h"
 #include "core/dialogs.h"
@@ -20,6 +21,10 @@
 
 #include <algorithm>
 
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
 PanelLink::PanelLink(IDebugTexts &dbg, StatusPanel &status, IDialogs &dialogs, SettingsStore &settings,
                      QObject *parent)
     : QObject(parent), m_dbg(dbg), m_status(status), m_dialogs(dialogs), m_settings(settings)
@@ -34,6 +39,7 @@ PanelLink::PanelLink(IDebugTexts &dbg, StatusPanel &status, IDialogs &dialogs, S
 
     m_pinoutPoll.setInterval(PinoutPollMs);
     connect(&m_pinoutPoll, &QTimer::timeout, this, &PanelLink::pollPinout);
+    m_clock.start();
 }
 
 PanelLink::~PanelLink()
@@ -98,16 +104,28 @@ QString PanelLink::Transact(const QString &command, int timeoutMs)
 {
     if (m_busy || m_cancelled)
         return QString(); // one exchange at a time; and once the program ends, nothing more goes out
+    const int portNumber = m_portNumber >= 0 ? m_portNumber : m_selectedPort;
+    if (m_outOfStep) {
+        qCDebug(lcLink).nospace() << "COM" << portNumber << " not sent, the line is out of step: " << command;
+        return QString();
+    }
     const QScopedValueRollback<bool> busy(m_busy, true);
     m_salvaged.clear();
 
     const QByteArray bytes = command.toLatin1();
-    const int portNumber = m_portNumber >= 0 ? m_portNumber : m_selectedPort;
     if (m_port.isOpen()) {
-        dropWaitingInput();
+        const QByteArray late = dropWaitingInput();
+        if (late.contains("OK") || late.contains("ERROR"))
+            markOutOfStep("a reply came after its command's time-out", late);
+        if (m_outOfStep) {
+            qCDebug(lcLink).nospace() << "COM" << portNumber << " not sent: " << bytes;
+            return QString();
+        }
         if (m_port.isOpen()) {
             const QByteArray line = bytes.contains("\r\n") ? bytes : bytes + "\r\n";
             m_port.write(line);
+            m_lastWriteMs = m_clock.elapsed();
+            m_lastArrivalMs = -1;
             qCDebug(lcLink).nospace() << "COM" << portNumber << " sent " << line;
         }
     }
@@ -117,7 +135,7 @@ QString PanelLink::Transact(const QString &command, int timeoutMs)
     m_dbg.append(DebugBox::rtfCOM, port + QStringLiteral("-> ") + command + QStringLiteral("\r\n"));
 
     timeoutMs = std::max(timeoutMs, 0);
-    const int waitMs = std::max(m_waits.timeoutMs.value(timeoutMs, timeoutMs), 0);
+    const int waitMs = std::max(m_waits.timeoutMs.value(timeoutMs, timeoutMs), 0) + m_extraWaitMs;
     Timer1.setInterval(waitMs);
     Timer1.start();
     const QDeadlineTimer deadline(waitMs, Qt::PreciseTimer);
@@ -146,6 +164,8 @@ QString PanelLink::Transact(const QString &command, int timeoutMs)
         m_salvaged.clear();
         if (m_port.isOpen())
             arrived += m_port.readAll();
+        if (!arrived.isEmpty())
+            m_lastArrivalMs = m_clock.elapsed();
         reply += arrived.left(MaxReply - reply.size());
         const bool done = reply.contains("OK") || reply.contains("ERROR");
         if (done || expired())
@@ -163,28 +183,126 @@ QString PanelLink::Transact(const QString &command, int timeoutMs)
                                        (timedOut ? timeoutText(timeoutMs) : QString::fromLatin1(reply)) +
                                        QStringLiteral("\r\n"));
     Timer1.stop();
+    if (IsReplyOfAnotherCommand(command, reply))
+        markOutOfStep("the reply is of another command's form", reply);
     return QString::fromLatin1(reply);
 }
 
 // Only bytes that arrive after a command may answer it: a reply that came after an earlier
-// time-out, or while the port was closed, would count for the wrong command.
-void PanelLink::dropWaitingInput()
+// time-out, or while the port was closed, would count for the wrong command. What was
+// waiting is read first, so a late reply is seen before it is dropped.
+QByteArray PanelLink::dropWaitingInput()
 {
+    if (!m_port.isOpen())
+        return QByteArray();
 #ifdef Q_OS_WIN
     // Qt keeps a read pending on a Windows port: what came late is in its buffer once the
     // finished reads are delivered. Purging the driver as well restarts that reading, so it
     // is done only when there is something to drop.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (m_port.isOpen() && m_port.bytesAvailable() > 0)
+    QByteArray dropped = m_port.isOpen() ? m_port.readAll() : QByteArray();
+    if (!dropped.isEmpty() && m_port.isOpen())
         m_port.clear(QSerialPort::Input);
 #else
-    m_port.clear(QSerialPort::Input); // the driver's buffer, which Qt has not read yet
+    // The driver's buffer, which Qt has not read yet, is read here rather than through the
+    // event loop: no handler (a stop, a click) may run between two commands.
+    QByteArray dropped = m_port.readAll();
+    const int fd = int(m_port.handle());
+    char buffer[512];
+    while (fd >= 0 && dropped.size() < MaxReply) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        dropped.append(buffer, qsizetype(n));
+    }
+    m_port.clear(QSerialPort::Input);
 #endif
-    m_port.readAll();
+    return dropped;
+}
+
+void PanelLink::markOutOfStep(const char *why, const QByteArray &bytes)
+{
+    if (!m_outOfStep)
+        qCDebug(lcLink).nospace() << "COM" << m_portNumber << " out of step: " << why << ": " << bytes;
+    m_outOfStep = true;
+}
+
+int PanelLink::drain()
+{
+    if (m_lastWriteMs < 0 || m_cancelled)
+        return 0;
+    const bool wasOpen = m_port.isOpen();
+    if (!wasOpen) {
+        const QScopedValueRollback<int> port(m_selectedPort, m_portNumber);
+        OpenPort();
+    }
+    const QScopedValueRollback<bool> busy(m_busy, true);
+    // What came while the port was closed or settling: late, but when, nobody knows.
+    qint64 lateness = dropWaitingInput().contains("OK") ? 1 : 0;
+    for (;;) {
+        const qint64 now = m_clock.elapsed();
+        const qint64 quietUntil = std::max(m_lastWriteMs, m_lastArrivalMs) + QuietMs;
+        const qint64 until = std::min(quietUntil, m_lastWriteMs + MaxDrainMs);
+        if (now >= until || m_cancelled)
+            break;
+        if (!(m_port.isOpen() && m_port.bytesAvailable() > 0)) {
+            QEventLoop wait;
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.setTimerType(Qt::PreciseTimer);
+            m_wait = &wait;
+            connect(&timer, &QTimer::timeout, &wait, [&wait] { wait.exit(Woken); });
+            connect(&m_port, &QSerialPort::readyRead, &wait, [&wait] { wait.exit(Woken); });
+            timer.start(int(until - now));
+            const bool abandoned = wait.exec() != Woken;
+            m_wait = nullptr;
+            if (abandoned)
+                break;
+        }
+        const QByteArray arrived = m_port.isOpen() ? m_port.readAll() : QByteArray();
+        if (arrived.isEmpty())
+            continue;
+        m_lastArrivalMs = m_clock.elapsed();
+        if (arrived.contains("OK") || arrived.contains("ERROR"))
+            lateness = std::max(lateness, m_lastArrivalMs - m_lastWriteMs);
+        qCDebug(lcLink).nospace() << "COM" << m_portNumber << " late by at least "
+                                  << m_lastArrivalMs - m_lastWriteMs << " ms: " << arrived;
+    }
+    if (!wasOpen)
+        ClosePort();
+    return int(lateness);
+}
+
+int PanelLink::resync()
+{
+    const int lateness = drain();
+    m_outOfStep = false;
+    m_extraWaitMs = LateAllowanceMs;
+    qCDebug(lcLink).nospace() << "line resynchronised; replies came up to " << lateness
+                              << " ms late; every wait now " << m_extraWaitMs << " ms longer";
+    return lateness;
+}
+
+void PanelLink::resetLateness()
+{
+    m_outOfStep = false;
+    m_extraWaitMs = 0;
+    m_lastWriteMs = -1;
+    m_lastArrivalMs = -1;
+}
+
+void PanelLink::checkQuiet()
+{
+    if (m_extraWaitMs == 0 || m_outOfStep)
+        return;
+    if (drain() > 0)
+        markOutOfStep("a reply came after the last command", QByteArray());
 }
 
 QString PanelLink::TransactOnce(const QString &command, int timeoutMs)
 {
+    if (m_outOfStep && !m_busy && !m_cancelled)
+        return QString(); // nothing goes out: no port to open
     if (!OpenPort())
         return QStringLiteral("NO_COM");
     const QString reply = Transact(command, timeoutMs);

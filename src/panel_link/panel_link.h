@@ -58,6 +58,16 @@ public:
     void resetCancel() override { m_cancelled = false; }
     bool isCancelled() const override { return m_cancelled; }
 
+    bool outOfStep() const override { return m_outOfStep; }
+    int resync() override;
+    void resetLateness() override;
+    bool waitsLonger() const override { return m_extraWaitMs > 0; }
+    void checkQuiet() override;
+    // How long the line must stay quiet after the last command (or late reply) before a
+    // slow panel's next command goes out; and the most a resync() waits for it.
+    static constexpr int QuietMs = LateAllowanceMs;
+    static constexpr int MaxDrainMs = 3 * QuietMs;
+
     // The line-event table: text in "stat"; errors also beep and ask OK/Cancel.
     void OnPortEvent(int code);
     void Timer1_Timer();
@@ -74,7 +84,12 @@ private:
     // What our own wake-ups return from the wait; QCoreApplication::quit() returns 0.
     static constexpr int Woken = 1;
 
-    void dropWaitingInput();
+    // What was waiting, read and dropped.
+    QByteArray dropWaitingInput();
+    void markOutOfStep(const char *why, const QByteArray &bytes);
+    // Listens on the last command's port until the line is quiet: the longest lateness a
+    // reply showed (ms after the last command; 0 when none came).
+    int drain();
     void onPortError(QSerialPort::SerialPortError error);
     void startPinoutWatch();
     void pollPinout();
@@ -102,4 +117,10 @@ private:
     bool m_busy = false;
     bool m_cancelled = false;
     bool m_lossReported = false;
+
+    bool m_outOfStep = false;
+    int m_extraWaitMs = 0;       // added to every wait once the line showed itself late
+    QElapsedTimer m_clock;       // the times below are its milliseconds
+    qint64 m_lastWriteMs = -1;   // when the last command went out
+    qint64 m_lastArrivalMs = -1; // when bytes last arrived after it
 };

@@ -151,23 +151,49 @@ UpdateSession::Result UpdateSession::RunUpdateSession(const PanelIdentity &last)
 UpdateSession::Result UpdateSession::run(PanelIdentity &panel)
 {
     Result result;
-    IProgressLog &log = m_ctx.log;
-
-    log.replace(QStringLiteral("Controllo collegamento del pannello.."));
+    m_ctx.log.replace(QStringLiteral("Controllo collegamento del pannello.."));
     m_ctx.dbg.setText(DebugBox::rtfCOM, QString());
     m_ctx.link.clearAccessProblem();
+    m_ctx.link.resetLateness();
+    m_rewriteAll = false;
+    m_requestedKind.reset();
 
+    const PanelIdentity start = panel;
+    for (;;) {
+        m_passStarted.clear();
+        PassEnd end = runPass(panel, result);
+        if (end == PassEnd::OutOfStep) {
+            if (restartAfterLateness(start, panel, result))
+                continue;
+            end = PassEnd::Done;
+        }
+        if (end == PassEnd::Done && result.panelFound && !m_cancelled && !m_stopRequested && m_bannerStep) {
+            // What the requests left of it; the time spent writing to the panel is not counted.
+            WebFetch &fetch = m_requests.fetch();
+            const WebFetch::SharedDeadline rest(fetch, fetch.deadlineMs() - m_requestsMs);
+            m_requests.ShowBanner();
+        }
+        return result;
+    }
+}
+
+UpdateSession::PassEnd UpdateSession::runPass(PanelIdentity &panel, Result &result)
+{
+    IProgressLog &log = m_ctx.log;
+    result.panelFound = false;
     int failedAttempts = 0;
     while (true) {
         log.append(QStringLiteral("."));
         qCDebug(lcSession) << "looking for the panel, attempt" << failedAttempts + 1;
         panel = m_discovery.FindPanel(panel);
+        if (m_ctx.link.outOfStep())
+            return PassEnd::OutOfStep;
         if (IsPanelNumber(panel.panelNumber))
             break;
         if (m_cancelled) {
             result.cancelled = true;
             log.append(CRLF + interrupted + CRLF);
-            return result;
+            return PassEnd::Stopped;
         }
         m_ctx.status.bar().setPanelText(QStringLiteral("COM"), QStringLiteral(" NO PANEL "));
         if (++failedAttempts >= DiscoveryAttempts) {
@@ -176,29 +202,36 @@ UpdateSession::Result UpdateSession::run(PanelIdentity &panel)
             const QString access = accessProblemLine();
             if (!access.isEmpty())
                 log.append(access + CRLF);
-            return result;
+            return PassEnd::Stopped;
         }
     }
     result.panelFound = true;
 
     panel = m_discovery.CompletePanelIdentity(panel);
+    if (m_ctx.link.outOfStep())
+        return PassEnd::OutOfStep;
     m_requests.setPanelNumber(panel.panelNumber);
     log.append(CRLF);
-    log.append(QStringLiteral("Prelievo dati in corso...") + CRLF);
 
     const QString kindCode = panel.kindCode();
-    result.dataSets = neededDataSets(panel);
-    qCDebug(lcSession).noquote() << "panel found, kind" << kindCode << "- requests"
-                                 << dataRequestWords(kindCode).join(QLatin1Char(' '));
+    const bool request = m_requestedKind != kindCode;
     m_ctx.status.stepDone(); // the search
-    m_ctx.status.setProgressSteps(1 + int(dataRequestWords(kindCode).size() + result.dataSets.size()));
-    QElapsedTimer webTime; // the requests and the banner share one budget of web waiting
-    webTime.start();
-    m_requests.RequestDataSets(kindCode);
-    const qint64 requestsMs = webTime.elapsed();
+    m_ctx.status.setProgressSteps(
+        1 + int((request ? dataRequestWords(kindCode).size() : 0) + neededDataSets(panel).size()));
+    if (request) {
+        log.append(QStringLiteral("Prelievo dati in corso...") + CRLF);
+        qCDebug(lcSession).noquote() << "panel found, kind" << kindCode << "- requests"
+                                     << dataRequestWords(kindCode).join(QLatin1Char(' '));
+        QElapsedTimer webTime; // the requests and the banner share one budget of web waiting
+        webTime.start();
+        m_requests.RequestDataSets(kindCode);
+        m_requestsMs = webTime.elapsed();
+        m_requestedKind = kindCode;
+        qCDebug(lcSession).noquote() << "requests done after" << m_requestsMs
+                                     << "ms; missing:" << listed(m_requests.missingDataSets());
+    }
     result.dataSetsArrived = m_requests.missingDataSets().isEmpty();
-    qCDebug(lcSession).noquote() << "requests done after" << requestsMs
-                                 << "ms; missing:" << listed(m_requests.missingDataSets());
+    result.dataSets = neededDataSets(panel);
     const DataTexts &texts = m_requests.texts();
     for (DataSetReport &set : result.dataSets) {
         set.draw = set.key == QLatin1String("Supe") ? supeDrawName(texts.supe) : lottoDrawName(texts.estr);
@@ -208,34 +241,89 @@ UpdateSession::Result UpdateSession::run(PanelIdentity &panel)
     if (m_cancelled) {
         result.cancelled = true;
         closeLog(interrupted, result);
-        return result;
+        return PassEnd::Stopped;
     }
     if (!m_requests.DataLooksValid()) {
         qCDebug(lcSession) << "the data check failed";
         closeLog(QStringLiteral("connessione ad internet non presente..."), result);
-    } else {
-        result.dataValid = true;
-        log.append(QStringLiteral("Dati prelevati...") + CRLF);
-        log.append(QStringLiteral("invio al pannello in corso...") + CRLF);
-        runUpdaters(panel, result);
-        if ((m_cancelled || m_stopRequested) && !result.allDataSetsComplete()) {
-            // Whatever went out before, the panel did not get all of it: no "Fine".
-            result.cancelled = true;
-            closeLog(interrupted, result);
-            return result;
+        return PassEnd::Done;
+    }
+    result.dataValid = true;
+    log.append(QStringLiteral("Dati prelevati...") + CRLF);
+    log.append(QStringLiteral("invio al pannello in corso...") + CRLF);
+    runUpdaters(panel, result);
+    // A slow line may still bring a reply that the last commands did not wait for.
+    m_ctx.link.checkQuiet();
+    if (m_ctx.link.outOfStep())
+        return PassEnd::OutOfStep;
+    if ((m_cancelled || m_stopRequested) && !result.allDataSetsComplete()) {
+        // Whatever went out before, the panel did not get all of it: no "Fine".
+        result.cancelled = true;
+        closeLog(interrupted, result);
+        return PassEnd::Stopped;
+    }
+    closeLog(QStringLiteral("Fine aggiornamento pannello."), result);
+    if (m_messageLabel)
+        m_messageLabel(m_requests.texts().msg.left(MessageLabelLength));
+    return PassEnd::Done;
+}
+
+bool UpdateSession::restartAfterLateness(const PanelIdentity &start, PanelIdentity &panel, Result &result)
+{
+    IProgressLog &log = m_ctx.log;
+    // A reply may have answered another command: nothing this pass wrote is known to be right.
+    for (DataSetReport &set : result.dataSets) {
+        set.complete = false;
+        if (m_passStarted.contains(set.key))
+            noteDataSet(panel.panelNumber, set, QStringLiteral("incompleta"));
+    }
+    result.written.clear();
+    result.skipped.clear();
+    if (!log.text().endsWith(CRLF))
+        log.append(CRLF);
+
+    const bool firstTime = !m_ctx.link.waitsLonger();
+    const int lateness = firstTime && !m_cancelled ? m_ctx.link.resync() : 0;
+    qCDebug(lcSession) << "the line is out of step; replies came up to" << lateness << "ms late";
+    if (firstTime && !m_cancelled && !m_stopRequested && lateness <= IPanelLink::LateAllowanceMs) {
+        log.append(QStringLiteral("Il pannello risponde in ritardo: ricomincio con attese più lunghe.") +
+                   CRLF);
+        log.append(QStringLiteral("Controllo collegamento del pannello.."));
+        m_ctx.status.beginProgress(1 + MaxProgressSteps);
+        // From where the session began, or where the panel answered; what it said about
+        // itself is asked again.
+        PanelIdentity again = start;
+        if (result.panelFound) {
+            again.port = panel.port;
+            again.addressLetter = panel.addressLetter;
         }
-        closeLog(QStringLiteral("Fine aggiornamento pannello."), result);
-        if (m_messageLabel)
-            m_messageLabel(m_requests.texts().msg.left(MessageLabelLength));
+        again.panelNumber.clear();
+        again.lottoVersion.clear();
+        again.supeVersion.clear();
+        panel = again;
+        m_rewriteAll = true;
+        return true;
     }
 
-    if (!m_cancelled && !m_stopRequested && m_bannerStep) {
-        // What the requests left of it; the time spent writing to the panel is not counted.
-        WebFetch &fetch = m_requests.fetch();
-        const WebFetch::SharedDeadline rest(fetch, fetch.deadlineMs() - requestsMs);
-        m_requests.ShowBanner();
+    result.updatersOk = false;
+    if (m_cancelled || m_stopRequested) {
+        result.cancelled = true;
+        closeLog(interrupted, result);
+        return false;
     }
-    return result;
+    const QString tooLate = QStringLiteral("Il pannello risponde con più di 2 s di ritardo.");
+    if (!result.panelFound || result.dataSets.isEmpty()) {
+        result.panelFound = false;
+        result.dataSets.clear(); // a panel not found needs nothing
+        log.append(QStringLiteral("Impossibile comunicare con il pannello!") + CRLF + tooLate + CRLF);
+        return false;
+    }
+    for (DataSetReport &set : result.dataSets) {
+        const QString download = m_requests.problem(set.key); // a failed download stays told
+        set.reason = download.isEmpty() ? QStringLiteral("risposte del pannello in ritardo") : download;
+    }
+    closeLog(tooLate, result);
+    return false;
 }
 
 void UpdateSession::closeLog(const QString &closingLine, Result &result)
@@ -264,7 +352,7 @@ QList<DataSetReport> UpdateSession::neededDataSets(const PanelIdentity &panel) c
 
 bool UpdateSession::recordTrusts(const QString &panelNumber, const DataSetReport &set) const
 {
-    if (!m_onlyIfNeeded || m_lastRecord.cut())
+    if (!m_onlyIfNeeded || m_rewriteAll || m_lastRecord.cut())
         return false;
     return m_lastRecord.dataSets.value(set.key).completeFor(panelNumber, set.draw);
 }
@@ -297,12 +385,13 @@ void UpdateSession::runUpdaters(PanelIdentity &panel, Result &result)
     bool lottoShown = false;
 
     for (DataSetReport &set : result.dataSets) {
-        if (m_cancelled || m_stopRequested)
-            break; // closeLog names what was not started
+        if (m_cancelled || m_stopRequested || m_ctx.link.outOfStep())
+            break; // closeLog names what was not started; a line out of step starts again
         const SameDraw same = recordTrusts(panel.panelNumber, set) ? SameDraw::Skip : SameDraw::Rewrite;
         UpdateResult outcome;
         // A write cut here, even by the end of the process, reads as cut next time.
         noteDataSet(panel.panelNumber, set, QStringLiteral("in corso"));
+        m_passStarted << set.key;
         qCDebug(lcSession).noquote() << set.key << "started:" << set.draw
                                      << (same == SameDraw::Skip ? "(kept if shown)" : "(rewrite)");
         // The debug window's switches as they are when this data set starts.

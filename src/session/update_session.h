@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class Discovery;
 class DataRequests;
@@ -49,7 +50,17 @@ public:
     bool stopRequested() const { return m_stopRequested; }
 
 private:
+    // How one pass from discovery to the updaters ended.
+    enum class PassEnd {
+        Done,      // through the data check (and the updaters, if it passed)
+        Stopped,   // no panel, or stopped: no banner
+        OutOfStep, // the line showed itself late
+    };
     Result run(PanelIdentity &panel);
+    PassEnd runPass(PanelIdentity &panel, Result &result);
+    // After a pass on a line out of step: true when a second pass is to run, with longer
+    // waits, from `panel` as set here; false when the session ends, its log closed.
+    bool restartAfterLateness(const PanelIdentity &start, PanelIdentity &panel, Result &result);
     void runUpdaters(PanelIdentity &panel, Result &result);
     // The Superenalotto of a panel whose section has not told its version: asked once more,
     // and without it nothing is sent, since the layout would be a guess.
@@ -91,4 +102,9 @@ private:
     bool m_recordOk = true;
     QString m_origin = UpdateOrigin::window;
     bool m_bannerStep = true;
+    // The pass after a line out of step: the panel's content is not known, so all is written.
+    bool m_rewriteAll = false;
+    QStringList m_passStarted;              // the data sets this pass began to write
+    std::optional<QString> m_requestedKind; // the kind the data sets were requested for
+    qint64 m_requestsMs = 0;
 };

@@ -59,6 +59,17 @@ public:
     void resetCancel() override { cancelled = false; }
     bool isCancelled() const override { return cancelled; }
 
+    bool outOfStep() const override { return outOfStepNow; }
+    int resync() override
+    {
+        ++resyncs;
+        outOfStepNow = false;
+        longer = true;
+        return resyncLateness;
+    }
+    void resetLateness() override { outOfStepNow = longer = false; }
+    bool waitsLonger() const override { return longer; }
+
     std::optional<PortAccessProblem> accessProblem() const override { return m_problem; }
     void clearAccessProblem() override { m_problem.reset(); }
 
@@ -83,6 +94,10 @@ public:
     std::optional<PortAccessProblem> problemOnOpen; // what a failed open reports, if anything
     int sentWhileClosed = 0;                        // Transact calls made without an open port
     bool cancelled = false;
+    bool outOfStepNow = false; // set by a script: the line showed itself out of step
+    bool longer = false;       // after resync()
+    int resyncs = 0;
+    int resyncLateness = 0; // what resync() says it saw
 
 private:
     std::optional<PortAccessProblem> m_problem;

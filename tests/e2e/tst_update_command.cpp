@@ -10,6 +10,8 @@
 #include "tls_front.h"
 #include "update_run.h"
 
+#include "core/panel_link_api.h"
+#include "protocol/panel_commands.h"
 #include "session/session_parts.h"
 #include "shell/update_command.h"
 
@@ -22,6 +24,7 @@
 #include <QSerialPort>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -105,6 +108,16 @@ QString noDataArrived(const QString &reason)
                         QStringLiteral("Aggiornamento incompleto: Lotto (%1), ritardatari (%1), "
                                        "Superenalotto (%1).")
                             .arg(reason)});
+}
+
+const QString restartLine =
+    QStringLiteral("Il pannello risponde in ritardo: ricomincio con attese più lunghe.") + eol;
+
+// The commands of the session's last pass: a loaded machine may hold a reply past its
+// time-out, and the session then starts again from the panel's identification.
+QStringList lastPass(const QStringList &sent, const QString &out)
+{
+    return out.contains(restartLine) ? sent.mid(sent.lastIndexOf(QStringLiteral("SLPE"))) : sent;
 }
 
 // The sample data folder with one data set replaced.
@@ -287,7 +300,8 @@ private slots:
     void aRecordThatCannotBeWrittenIsAFailure();
     void aSecondQuibFindsThePortBusy();
     void listPortsSendsNothing();
-    void crossedRepliesAreNoAnswers();
+    void aLatePanel_data();
+    void aLatePanel();
     void commandLineWithoutAnUpdate_data();
     void commandLineWithoutAnUpdate();
 };
@@ -1110,14 +1124,17 @@ void TestUpdateCommand::aSignalLetsTheDataSetInFlightFinish()
     QVERIFY(run.finished);
     const QStringList draw =
         QStringList{"SLPE", "SLVE", "SJVE", "SLRDE", "SLWZE"} + sampleDrawRows("SLWY00E");
-    const QStringList transcript = rig.panel.transcriptLines();
+    const QStringList transcript = lastPass(rig.panel.transcriptLines(), run.out);
     const QString interruptedLines =
         outputLines({"Aggiornamento interrotto.", "Aggiornamento incompleto: ritardatari (interrotto), "
                                                   "Superenalotto (interrotto)."});
     if (signalsSent == 1) {
         QCOMPARE(run.exitCode, 128 + SIGTERM);
         QCOMPARE(transcript, draw);
-        QCOMPARE(run.out, sessionStart + dataSent + lottoLines(historyLine) + interruptedLines);
+        if (run.out.contains(restartLine))
+            QVERIFY2(run.out.endsWith(lottoLines(historyLine) + interruptedLines), qPrintable(run.out));
+        else
+            QCOMPARE(run.out, sessionStart + dataSent + lottoLines(historyLine) + interruptedLines);
     } else {
         QVERIFY2(transcript.size() < draw.size() - 1, qPrintable(transcript.join(QLatin1Char('|'))));
         QCOMPARE(transcript, draw.mid(0, transcript.size()));
@@ -1168,10 +1185,10 @@ void TestUpdateCommand::aSignalLetsTheDataSetInFlightFinish()
                          QStringLiteral("Supe|-|false|false|-|interrotto")}));
 
     // The panel now answers with the new draw: only the record tells what is missing.
-    const qsizetype before = transcript.size();
+    const qsizetype before = rig.panel.transcriptLines().size();
     const UpdateRun next = quib.run();
     QCOMPARE(next.exitCode, 0);
-    const QStringList again = rig.panel.transcriptLines().mid(before);
+    const QStringList again = lastPass(rig.panel.transcriptLines().mid(before), next.out);
     const QStringList lateAndSupe =
         sampleLateRows() + QStringList({"SJR00E", "SJW N0 " + supeBody2016, "SJWME"});
     // On a loaded machine a slow identification reply may cost a fallback query; what is
@@ -1181,7 +1198,7 @@ void TestUpdateCommand::aSignalLetsTheDataSetInFlightFinish()
     for (const QString &command : again.mid(0, query))
         QVERIFY2(QStringList({"SLPE", "SLRPRE", "SLVE", "SJVE"}).contains(command),
                  qPrintable(again.join(QLatin1Char('|'))));
-    if (signalsSent == 1) {
+    if (signalsSent == 1 && !next.out.contains(restartLine)) { // after a restart all is written
         QCOMPARE(again.mid(query), QStringList({"SLRDE"}) + lateAndSupe);
         QVERIFY(next.out.contains(QStringLiteral("Estrazione del Lotto N°033 del 16/03 già sul pannello")));
     } else {
@@ -1383,50 +1400,73 @@ void TestUpdateCommand::listPortsSendsNothing()
     QCOMPARE(run.err, QString());
 }
 
-// Every reply comes 800 ms late, past the 500 ms of an identification command: a late reply
-// lands after the next command was written. Identification still finds the panel (a crossed
-// reply of the right form carries the same number), but the draw query then gets the late
-// reply of an identification command, which is no reply of its form: the panel's draw counts
-// as 0 and the draw is stored and written. Each row still reaches the panel whole (its
-// acknowledgement is the one before it), so the board holds the downloaded draw and late
-// numbers. Which identification commands cross depends on a margin of some 50 ms, so the
-// identification part and the Superenalotto query are checked for what they may be, and the
-// rest exactly.
-void TestUpdateCommand::crossedRepliesAreNoAnswers()
+void TestUpdateCommand::aLatePanel_data()
 {
-    PanelOnCom3 rig({"--delay", "800"});
+    QTest::addColumn<int>("lateMs");
+    QTest::addColumn<int>("exitCode");
+    // Up to 300 ms every reply is in time; from 600 ms identification replies come after their
+    // 500 ms and land on the next command, so the line shows itself out of step; up to 2 s the
+    // session starts again with longer waits; beyond, it fails and says so.
+    for (const int lateMs : {0, 300, 600, 800, 1000, 1500, 2000, 3000})
+        QTest::addRow("replies %d ms late", lateMs)
+            << lateMs << (lateMs <= IPanelLink::MaxLatenessMs ? 0 : 1);
+}
+
+// A panel whose every reply comes late: the board ends exactly right, or the run fails with a
+// verdict and nothing in a wrong layout; either way the next run with a prompt panel and
+// --if-needed leaves it exactly right, and writes only what the first did not.
+void TestUpdateCommand::aLatePanel()
+{
+    QFETCH(int, lateMs);
+    QFETCH(int, exitCode);
+    PanelOnCom3 rig({"--delay", QString::number(lateMs)});
     QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
 
     const UpdateRun run = rig.quib.run();
     QVERIFY(run.finished);
     const QStringList sent = rig.panel.transcriptLines();
     const QString trace = run.out + QStringLiteral("--- sent:\n") + sent.join(QLatin1Char('\n'));
+    QVERIFY2(run.exitCode == exitCode, qPrintable(trace));
     QCOMPARE(run.err, QString());
+    // The Superenalotto goes out in the layout of the version the panel's section answers.
+    for (const QString &command : sent)
+        if (command.startsWith(QLatin1String("SJW ")))
+            QCOMPARE(command.mid(7), supeBody2016);
+    const QString &restarted = restartLine;
+    const QString tooLate = QStringLiteral("Il pannello risponde con più di 2 s di ritardo.") + eol;
+    if (exitCode == 0) {
+        QVERIFY2(boardDifference(rig.panel.state()).isEmpty(),
+                 qPrintable(boardDifference(rig.panel.state()) + QLatin1Char('\n') + trace));
+        QVERIFY2(run.out.endsWith(sessionEnd), qPrintable(trace));
+        // Below the time-out the line is in step, unless a loaded machine holds the emulator
+        // back past it: then it is late, and the run starts again as it should.
+        if (lateMs > PanelCommands::IdentifyTimeoutMs)
+            QVERIFY2(run.out.contains(restarted), qPrintable(trace));
+    } else {
+        QVERIFY2(run.out.contains(tooLate), qPrintable(trace));
+        QVERIFY2(!run.out.contains(sessionEnd), qPrintable(trace));
+    }
+    const QStringList arguments = rig.quib.arguments;
+    rig.quib.arguments = {QStringLiteral("--status")};
+    const UpdateRun status = rig.quib.run(30000);
+    QCOMPARE(status.out.contains(QLatin1String("\nEsito: scritto\n")), exitCode == 0);
+    rig.quib.arguments = arguments;
 
-    const qsizetype query = sent.indexOf(QStringLiteral("SLRDE"));
-    QVERIFY2(query > 0, qPrintable(trace));
-    const QStringList identification{"SLPE", "SLRPRE", "SJPE", "SRPRE", "SPE", "SLVE", "SJVE"};
-    for (const QString &command : sent.mid(0, query))
-        QVERIFY2(identification.contains(command), qPrintable(trace));
-
-    // The Lotto query got a reply of another command: the panel's values show empty.
-    const QString noAnswer = QStringLiteral("Concorso sul pannello Lotto: N° del /") + eol;
-    QVERIFY2(run.out.contains(dataSent + noAnswer), qPrintable(trace));
-    QVERIFY2(!run.out.contains(QLatin1String("non compresa")), qPrintable(trace));
-    const QStringList lotto = QStringList{"SLWZE"} + sampleDrawRows("SLWY00E") + sampleLateRows();
-    QCOMPARE(sent.mid(query + 1, lotto.size()), lotto);
-    QCOMPARE(boardDifference(rig.panel.state(), true), QString());
-
-    // The Superenalotto query, in the layout of the version that was read, got its own reply
-    // (the panel's draw, 032) or another one (no reply, draw 0): the new draw is stored.
-    // SJR01E comes from the Lotto section's version read late as the answer to "SJVE": of
-    // the right form, it cannot be told from an answer here.
-    const QStringList supe = sent.mid(query + 1 + lotto.size());
-    QVERIFY2(!supe.isEmpty(), qPrintable(trace));
-    const QString supeQuery = supe.first();
-    QVERIFY2(supeQuery == QLatin1String("SJR00E") || supeQuery == QLatin1String("SJR01E"), qPrintable(trace));
-    const QString body = supeQuery == QLatin1String("SJR00E") ? supeBody2016 : supeBodyOld;
-    QCOMPARE(supe, (QStringList{supeQuery, "SJW N0 " + body, "SJWME"}));
+    EmulatorFixture prompt({"--state", rig.panel.statePath()});
+    QVERIFY2(prompt.isReady(), qPrintable(prompt.errorText()));
+    rig.quib.ports[3] = prompt.slavePath();
+    rig.quib.arguments = {QStringLiteral("--update"), QStringLiteral("--if-needed")};
+    const UpdateRun next = rig.quib.run();
+    const QStringList nextSent = prompt.transcriptLines();
+    const QString nextTrace = next.out + QStringLiteral("--- sent:\n") + nextSent.join(QLatin1Char('\n'));
+    QVERIFY2(next.exitCode == 0, qPrintable(nextTrace));
+    QVERIFY2(boardDifference(prompt.state()).isEmpty(), qPrintable(boardDifference(prompt.state())));
+    const bool wroteAgain = std::any_of(nextSent.cbegin(), nextSent.cend(), [](const QString &command) {
+        return command.startsWith(QLatin1String("SLW")) || command.startsWith(QLatin1String("SJW"));
+    });
+    // A prompt panel gets only what the first run could not write; all of it, should the
+    // loaded machine make even this one late.
+    QVERIFY2(wroteAgain == (exitCode != 0 || next.out.contains(restarted)), qPrintable(nextTrace));
 }
 
 void TestUpdateCommand::commandLineWithoutAnUpdate_data()

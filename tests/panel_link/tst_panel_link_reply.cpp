@@ -1,4 +1,5 @@
 #include "panel_link/reply.h"
+#include "panel_link/reply_form.h"
 
 #include <QTest>
 
@@ -81,6 +82,51 @@ private slots:
         QFETCH(int, ms);
         QFETCH(QString, text);
         QCOMPARE(::timeoutText(ms), text);
+    }
+
+    void replyOfAnotherCommand_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("another");
+        QTest::newRow("a number query gets its number") << "SLPE" << QByteArray("P0588000204OK") << false;
+        QTest::newRow("a number query gets a version") << "SLRPRE" << QByteArray("V2005092205OK") << true;
+        QTest::newRow("a number query gets a Superenalotto draw") << "SPE" << QByteArray("0321403OK") << true;
+        QTest::newRow("a version query gets its version") << "SJVE" << QByteArray("V2016000001OK") << false;
+        QTest::newRow("a version query gets a panel number") << "SJVE" << QByteArray("P0588000204OK") << true;
+        QTest::newRow("a version query gets a Lotto draw") << "SLVE" << QByteArray("P0321403OK") << true;
+        QTest::newRow("the Lotto draw query gets its draw") << "SLRDE" << QByteArray("P0321403OK") << false;
+        QTest::newRow("the Lotto draw query gets zeros") << "SLRDE" << QByteArray("P0000000OK") << false;
+        QTest::newRow("the Lotto draw query gets a panel number")
+            << "SLRDE" << QByteArray("P0588000204OK") << true;
+        QTest::newRow("the Lotto draw query gets a version")
+            << "SLRDE" << QByteArray("V2016000001OK") << true;
+        QTest::newRow("the Lotto draw query gets the Superenalotto's draw")
+            << "SLRDE" << QByteArray("0321403OK") << true;
+        QTest::newRow("the Superenalotto query gets its draw")
+            << "SJR00E" << QByteArray("0321403OK") << false;
+        QTest::newRow("the Superenalotto query gets the Lotto's draw")
+            << "SJR01E" << QByteArray("P0321403OK") << true;
+        QTest::newRow("the Superenalotto query gets a version")
+            << "SJR00E" << QByteArray("V200608023OK") << true;
+        QTest::newRow("a row gets OK") << "SLWME" << QByteArray("OK") << false;
+        QTest::newRow("a row gets a panel number")
+            << "SLWR01  61 20 47 02 84 E" << QByteArray("P0588000204OK") << true;
+        QTest::newRow("a history command gets a draw") << "SLWZE" << QByteArray("0321403OK") << true;
+        // What any command may get from a panel that refuses, says little or is noisy.
+        QTest::newRow("a refusal answers anything") << "SJVE" << QByteArray("ERROR") << false;
+        QTest::newRow("a short reply answers a draw query") << "SLRDE" << QByteArray("POK") << false;
+        QTest::newRow("OK alone answers a draw query") << "SJR00E" << QByteArray("OK") << false;
+        QTest::newRow("nothing answers nothing") << "SLPE" << QByteArray() << false;
+        QTest::newRow("noise before a number is no form at all")
+            << "SLVE" << QByteArray("#%P0588000204OK") << false;
+    }
+    void replyOfAnotherCommand()
+    {
+        QFETCH(QString, command);
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, another);
+        QCOMPARE(IsReplyOfAnotherCommand(command, reply), another);
     }
 };
 

@@ -151,7 +151,9 @@ private slots:
     }
 
     // A reply that comes after its time-out must not answer the command after it, whether the
-    // port stayed open (rows) or was closed and opened again (identification).
+    // port stayed open (rows) or was closed and opened again (identification): the line is
+    // out of step, so the next command does not go out at all. Once the line is quiet again
+    // (resync), the next command gets its own reply, or none.
     void aLateReplyNeverAnswersTheNextCommand_data()
     {
         QTest::addColumn<bool>("reopen");
@@ -177,18 +179,53 @@ private slots:
         QVERIFY(peer.ready);
         peer.answers = {{{reopen ? 700 : 300, lateReply}}, nextReply}; // after a 500 or a 200 ms time-out
         LinkRig rig(peer.path());
-        if (reopen) {
-            QCOMPARE(rig.link.TransactOnce(QStringLiteral("SLPE"), PanelCommands::IdentifyTimeoutMs),
-                     QString()); // 500 ms
-            QTest::qWait(400);   // the late reply arrives while the port is closed
-            QCOMPARE(rig.link.TransactOnce(QStringLiteral("SLVE"), PanelCommands::IdentifyTimeoutMs),
-                     expected);
-        } else {
+        const QString first = reopen ? QStringLiteral("SLPE") : QStringLiteral("SLWR01  01 01 01 01 01 E");
+        const QString next = reopen ? QStringLiteral("SLVE") : QStringLiteral("SLWR02  02 02 02 02 02 E");
+        const auto send = [&](const QString &command) {
+            return reopen ? rig.link.TransactOnce(command, PanelCommands::IdentifyTimeoutMs)
+                          : rig.link.Transact(command, 200);
+        };
+        if (!reopen)
             QVERIFY(rig.link.OpenPort());
-            QCOMPARE(rig.link.Transact(QStringLiteral("SLWR01  01 01 01 01 01 E"), 200), QString());
-            QTest::qWait(300); // the late reply is waiting in the input
-            QCOMPARE(rig.link.Transact(QStringLiteral("SLWR02  02 02 02 02 02 E"), 400), expected);
-        }
+        QCOMPARE(send(first), QString());
+        QVERIFY(!rig.link.outOfStep()); // a time-out alone says nothing
+        QTest::qWait(400);              // the late reply arrives, the port closed or open
+        QCOMPARE(send(next), QString());
+        QVERIFY(rig.link.outOfStep());
+        QCOMPARE(peer.received, first.toLatin1() + "\r\n");
+
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(rig.link.resync(), 0); // the late reply had come: nothing later
+        // Quiet for QuietMs after the first command: its time-out, the 400 ms and the opening
+        // for the next one have passed.
+        const int settle = reopen ? rig.link.waits().settlePauseMs : 0; // the next command's opening
+        QVERIFY(clock.elapsed() >= PanelLink::QuietMs - (reopen ? 500 : 200) - 400 - settle - 100);
+        QVERIFY(!rig.link.outOfStep());
+        QVERIFY(rig.link.waitsLonger());
+        clock.restart();
+        QCOMPARE(send(next), expected);
+        QCOMPARE(peer.received, (first + QStringLiteral("\r\n") + next + QStringLiteral("\r\n")).toLatin1());
+        if (nextReply.isEmpty()) // the named wait and the allowance of a late line
+            QVERIFY(clock.elapsed() >= (reopen ? 500 : 200) + IPanelLink::LateAllowanceMs);
+    }
+
+    // A reply of another command's form: the line is out of step at once.
+    void aReplyOfAnotherCommandsFormPutsTheLineOutOfStep()
+    {
+        PtyPeer peer;
+        QVERIFY(peer.ready);
+        peer.answers = {{{20, "V2005092205OK"}}, {{20, "OK"}}};
+        LinkRig rig(peer.path());
+        QVERIFY(rig.link.OpenPort());
+        QCOMPARE(rig.link.Transact(QStringLiteral("SLRDE"), 2000), QStringLiteral("V2005092205OK"));
+        QVERIFY(rig.link.outOfStep());
+        QCOMPARE(rig.link.Transact(QStringLiteral("SLWME"), 2000), QString());
+        QCOMPARE(peer.received, QByteArray("SLRDE\r\n"));
+        rig.link.resetLateness(); // a new session
+        QVERIFY(!rig.link.outOfStep());
+        QVERIFY(!rig.link.waitsLonger());
+        QCOMPARE(rig.link.Transact(QStringLiteral("SLWME"), 2000), QStringLiteral("OK"));
     }
 
     void unopenablePortGivesNoComWithoutLogOrPause()

@@ -22,6 +22,8 @@ private slots:
     void noPanelTellsWhyWhenAPortRefusedAccess();
     void theRecordReadsBackAsItWasWritten();
     void aSessionStartsFromThePanelTheLastOneFound();
+    void whatWasWrittenOutOfStepIsWrittenAgain_data();
+    void whatWasWrittenOutOfStepIsWrittenAgain();
 
 private:
     TestSettings m_settings;
@@ -150,6 +152,81 @@ void TestUpdateSession::aSessionStartsFromThePanelTheLastOneFound()
     QCOMPARE(lost.panel.port, quint8(15));
     QCOMPARE(lost.panel.addressLetter, QString());
     QCOMPARE(lost.panel.lottoVersion, first.panel.lottoVersion); // the versions stay known
+}
+
+void TestUpdateSession::whatWasWrittenOutOfStepIsWrittenAgain_data()
+{
+    QTest::addColumn<int>("outOfStepPasses"); // passes in which the Superenalotto query crosses
+    QTest::addColumn<int>("lateness");        // what the wait for a quiet line saw
+    QTest::addColumn<int>("passes");
+    QTest::newRow("the second pass, with longer waits, writes everything again") << 1 << 800 << 2;
+    QTest::newRow("out of step in the second pass too: nothing counts as written") << 2 << 800 << 2;
+    QTest::newRow("a reply seen more than the allowance late: no second pass")
+        << 1 << IPanelLink::LateAllowanceMs + 1 << 1;
+}
+
+// The Lotto and the late numbers went out and were acknowledged, then the Superenalotto
+// query got a reply of another command: any acknowledgement before may have been a late
+// reply too, so none of it counts, and the session starts again from identification.
+void TestUpdateSession::whatWasWrittenOutOfStepIsWrittenAgain()
+{
+    QFETCH(int, outOfStepPasses);
+    QFETCH(int, lateness);
+    QFETCH(int, passes);
+    TestSeams seams({.clearSettings = true});
+    FakePanelLink link;
+    link.resyncLateness = lateness;
+    link.replyFor = [&](const QString &command) {
+        if (command == QLatin1String("SLPE"))
+            return QStringLiteral("P0588000204OK");
+        if (command == QLatin1String("SLVE") || command == QLatin1String("SJVE"))
+            return QStringLiteral("V2016000001OK");
+        if (command == QLatin1String("SJR00E") && link.resyncs < outOfStepPasses) {
+            link.outOfStepNow = true;
+            return QStringLiteral("V2016000001OK");
+        }
+        if (command == QLatin1String("SLRDE"))
+            return QStringLiteral("P0001603OK");
+        if (command == QLatin1String("SJR00E"))
+            return QStringLiteral("0001603OK");
+        return link.outOfStepNow ? QString() : QStringLiteral("OK");
+    };
+    seams.state.gblnDebugMode = true;
+    seams.dbg.setChecked(DebugOption::chkDbgUseLocalFiles, true);
+    QuibContext ctx = seams.context(link);
+    Discovery discovery(ctx);
+    DataRequests requests(ctx);
+    UpdateSession session(ctx, discovery, requests);
+    session.setBannerStep(false);
+    session.setOnlyIfNeeded(true);
+
+    PanelIdentity start = seams.panel;
+    start.addressLetter = QStringLiteral("L");
+    const UpdateSession::Result result = session.RunUpdateSession(start);
+    const QString log = seams.log.text();
+    QCOMPARE(link.resyncs, 1);
+    QCOMPARE(link.commands().count(QStringLiteral("SLPE")), passes);
+    QCOMPARE(link.commands().filter(QStringLiteral("SLWD ")).size(), passes); // --if-needed or not
+    QCOMPARE(
+        log.count(QStringLiteral("Il pannello risponde in ritardo: ricomincio con attese più lunghe.\r\n")),
+        passes - 1);
+    const UpdateRecord record = readUpdateRecord(seams.settings);
+    const bool written = outOfStepPasses < passes;
+    QCOMPARE(result.ok(), written);
+    for (const char *key : {"Estr", "Rita", "Supe"})
+        QCOMPARE(record.dataSets.value(QLatin1String(key)).write,
+                 written ? QStringLiteral("completa") : QStringLiteral("incompleta"));
+    if (written) {
+        QVERIFY2(log.endsWith(QStringLiteral("Fine aggiornamento pannello.\r\n")), qPrintable(log));
+        return;
+    }
+    const QString late = QStringLiteral("risposte del pannello in ritardo");
+    QVERIFY2(log.endsWith(QStringLiteral("Il pannello risponde con più di 2 s di ritardo.\r\n"
+                                         "Aggiornamento incompleto: Lotto (%1), ritardatari (%1), "
+                                         "Superenalotto (%1).\r\n")
+                              .arg(late)),
+             qPrintable(log));
+    QVERIFY(seams.dialogs.messages.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestUpdateSession)
