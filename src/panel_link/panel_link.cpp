@@ -1,10 +1,12 @@
 #include "panel_link.h"
 
+#include "exchange_parts.h"
 #include "port_access.h"
 #include "port_events.h"
 #include "port_mapping.h"
 #include "protocol/panel_commands.h"
 #include "reply.h"
+#include "search_line.h"
 
 #include "core/debug_texts.h"
 #include "core/dialogs.h"
@@ -19,6 +21,10 @@
 #include <QThread>
 
 #include <algorithm>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 PanelLink::PanelLink(IDebugTexts &dbg, StatusPanel &status, IDialogs &dialogs, SettingsStore &settings,
                      QObject *parent)
@@ -60,25 +66,52 @@ bool PanelLink::OpenPort()
         ClosePort();
     m_portNumber = m_selectedPort;
     m_device = deviceForPort(m_portNumber);
-    m_port.setPortName(m_device);
-    bool ok = m_port.setBaudRate(QSerialPort::Baud9600) && m_port.setParity(QSerialPort::NoParity) &&
-              m_port.setDataBits(QSerialPort::Data8) && m_port.setStopBits(QSerialPort::OneStop);
-    ok = ok && !m_device.isEmpty() && m_port.open(QIODevice::ReadWrite);
-    if (!ok) {
-        if (std::optional<PortAccessProblem> problem =
-                diagnoseOpenFailure(m_device, m_port.error(), m_port.errorString()))
-            m_accessProblem = problem;
-        qCDebug(lcLink).nospace().noquote()
-            << "COM" << m_portNumber << " (" << m_device << ") not opened: " << m_port.errorString();
-        m_port.clearError();
+    if (!openDevice(m_port, m_portNumber, m_device))
         return false; // no line to settle: no pause
-    }
-    qCDebug(lcLink).nospace().noquote() << "COM" << m_portNumber << " (" << m_device << ") opened";
     m_lossReported = false;
     if (!m_cancelled && m_waits.settlePauseMs > 0)
         QThread::msleep(m_waits.settlePauseMs);
     startPinoutWatch();
     return true;
+}
+
+bool PanelLink::openDevice(QSerialPort &port, int portNumber, const QString &device)
+{
+    port.setPortName(device);
+    bool ok = port.setBaudRate(QSerialPort::Baud9600) && port.setParity(QSerialPort::NoParity) &&
+              port.setDataBits(QSerialPort::Data8) && port.setStopBits(QSerialPort::OneStop);
+    ok = ok && !device.isEmpty() && port.open(QIODevice::ReadWrite);
+    if (!ok) {
+        if (std::optional<PortAccessProblem> problem =
+                diagnoseOpenFailure(device, port.error(), port.errorString()))
+            noteAccessProblem(*problem);
+        qCDebug(lcLink).nospace().noquote()
+            << "COM" << portNumber << " (" << device << ") not opened: " << port.errorString();
+        port.clearError();
+        return false;
+    }
+    qCDebug(lcLink).nospace().noquote() << "COM" << portNumber << " (" << device << ") opened";
+    return true;
+}
+
+void PanelLink::noteAccessProblem(const PortAccessProblem &problem)
+{
+    m_accessProblem = problem;
+    const bool known = std::any_of(m_accessProblems.cbegin(), m_accessProblems.cend(),
+                                   [&](const PortAccessProblem &p) { return p.device == problem.device; });
+    if (!known)
+        m_accessProblems.append(problem);
+}
+
+int PanelLink::waitFor(int timeoutMs) const
+{
+    timeoutMs = std::max(timeoutMs, 0);
+    return std::max(m_waits.timeoutMs.value(timeoutMs, timeoutMs), 0);
+}
+
+std::unique_ptr<ISearchLine> PanelLink::searchLine(int port)
+{
+    return std::make_unique<SearchLine>(*this, port);
 }
 
 bool PanelLink::ClosePort()
@@ -105,19 +138,15 @@ QString PanelLink::Transact(const QString &command, int timeoutMs)
     const int portNumber = m_portNumber >= 0 ? m_portNumber : m_selectedPort;
     if (m_port.isOpen()) {
         dropWaitingInput();
-        if (m_port.isOpen()) {
-            const QByteArray line = bytes.contains("\r\n") ? bytes : bytes + "\r\n";
-            m_port.write(line);
-            qCDebug(lcLink).nospace() << "COM" << portNumber << " sent " << line;
-        }
+        if (m_port.isOpen())
+            writeFramed(m_port, portNumber, bytes);
     }
     if (!m_port.isOpen())
         qCDebug(lcLink).nospace() << "COM" << portNumber << " not sent, the port is closed: " << bytes;
-    const QString port = QString::number(portNumber);
-    m_dbg.append(DebugBox::rtfCOM, port + QStringLiteral("-> ") + command + QStringLiteral("\r\n"));
+    m_dbg.append(DebugBox::rtfCOM, commandTrafficLine(portNumber, command));
 
     timeoutMs = std::max(timeoutMs, 0);
-    const int waitMs = std::max(m_waits.timeoutMs.value(timeoutMs, timeoutMs), 0);
+    const int waitMs = waitFor(timeoutMs);
     Timer1.setInterval(waitMs);
     Timer1.start();
     const QDeadlineTimer deadline(waitMs, Qt::PreciseTimer);
@@ -154,14 +183,11 @@ QString PanelLink::Transact(const QString &command, int timeoutMs)
 
     const bool timedOut = expired();
     const qint64 waitedMs = waitMs - deadline.remainingTime();
-    if (!timedOut)
-        qCDebug(lcLink).nospace() << "COM" << portNumber << " reply after " << waitedMs << " ms: " << reply;
-    else
-        qCDebug(lcLink).nospace() << "COM" << portNumber << (m_cancelled ? " cancelled" : " time-out")
-                                  << " after " << waitedMs << " of " << waitMs << " ms, received: " << reply;
-    m_dbg.append(DebugBox::rtfCOM, port + QStringLiteral("<- ") +
-                                       (timedOut ? timeoutText(timeoutMs) : QString::fromLatin1(reply)) +
-                                       QStringLiteral("\r\n"));
+    logReplyEnd(portNumber,
+                timedOut ? (m_cancelled ? ReplyEnd::Cancelled : ReplyEnd::TimedOut) : ReplyEnd::Answered,
+                waitedMs, waitMs, reply);
+    m_dbg.append(DebugBox::rtfCOM, replyTrafficLine(portNumber, timedOut ? timeoutText(timeoutMs)
+                                                                         : QString::fromLatin1(reply)));
     Timer1.stop();
     return QString::fromLatin1(reply);
 }
@@ -172,15 +198,11 @@ void PanelLink::dropWaitingInput()
 {
 #ifdef Q_OS_WIN
     // Qt keeps a read pending on a Windows port: what came late is in its buffer once the
-    // finished reads are delivered. Purging the driver as well restarts that reading, so it
-    // is done only when there is something to drop.
+    // finished reads are delivered.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (m_port.isOpen() && m_port.bytesAvailable() > 0)
-        m_port.clear(QSerialPort::Input);
-#else
-    m_port.clear(QSerialPort::Input); // the driver's buffer, which Qt has not read yet
 #endif
-    m_port.readAll();
+    if (m_port.isOpen())
+        dropStaleInput(m_port);
 }
 
 QString PanelLink::TransactOnce(const QString &command, int timeoutMs)
@@ -195,8 +217,30 @@ QString PanelLink::TransactOnce(const QString &command, int timeoutMs)
 void PanelLink::cancelAll()
 {
     m_cancelled = true;
+    for (SearchLine *line : std::as_const(m_lines))
+        line->cancel();
     if (m_wait)
         m_wait->exit(Woken);
+}
+
+PanelLink::OpenProbe PanelLink::platformOpenProbe()
+{
+#ifdef Q_OS_WIN
+    // As QSerialPort opens a port; a device that makes this block holds only this thread.
+    return [](const QString &device) {
+        const QString path =
+            device.startsWith(QLatin1String("\\\\.\\")) ? device : QStringLiteral("\\\\.\\") + device;
+        const HANDLE handle =
+            ::CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), GENERIC_READ | GENERIC_WRITE, 0,
+                          nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return false;
+        ::CloseHandle(handle);
+        return true;
+    };
+#else
+    return {}; // opening a serial device never blocks here (O_NONBLOCK)
+#endif
 }
 
 void PanelLink::Timer1_Timer()

@@ -10,11 +10,13 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
 
 class IDebugTexts;
 class IDialogs;
 class QEventLoop;
+class SearchLine;
 class SettingsStore;
 class StatusPanel;
 
@@ -51,8 +53,23 @@ public:
     QString Transact(const QString &command, int timeoutMs) override;
     QString TransactOnce(const QString &command, int timeoutMs) override;
 
+    std::unique_ptr<ISearchLine> searchLine(int port) override;
+
     std::optional<PortAccessProblem> accessProblem() const override { return m_accessProblem; }
-    void clearAccessProblem() override { m_accessProblem.reset(); }
+    QList<PortAccessProblem> accessProblems() const override { return m_accessProblems; }
+    void clearAccessProblem() override
+    {
+        m_accessProblem.reset();
+        m_accessProblems.clear();
+    }
+
+    // Asked on a thread of its own before a search line opens a device: whether the system
+    // opens it at all. The line waits for the answer on the event loop, as long as one
+    // exchange may last, so a device whose opening blocks (a Windows virtual port that hangs
+    // in CreateFile) holds only its own line. Windows has one by default; a test sets its own.
+    using OpenProbe = std::function<bool(const QString &device)>;
+    void setOpenProbe(OpenProbe probe) { m_openProbe = std::move(probe); }
+    static OpenProbe platformOpenProbe();
 
     void cancelAll() override;
     void resetCancel() override { m_cancelled = false; }
@@ -70,11 +87,16 @@ public:
     const QTimer &timer1() const { return Timer1; }
 
 private:
+    friend class SearchLine;
     QTimer Timer1;
     // What our own wake-ups return from the wait; QCoreApplication::quit() returns 0.
     static constexpr int Woken = 1;
 
     void dropWaitingInput();
+    // Names, sets up and opens `port` for COM `portNumber`; a failure is diagnosed and noted.
+    bool openDevice(QSerialPort &port, int portNumber, const QString &device);
+    void noteAccessProblem(const PortAccessProblem &problem);
+    int waitFor(int timeoutMs) const;
     void onPortError(QSerialPort::SerialPortError error);
     void startPinoutWatch();
     void pollPinout();
@@ -93,6 +115,9 @@ private:
     mutable QStringList m_systemPorts;
     mutable QElapsedTimer m_systemPortsRead;
     std::optional<PortAccessProblem> m_accessProblem;
+    QList<PortAccessProblem> m_accessProblems;
+    OpenProbe m_openProbe = platformOpenProbe();
+    QList<SearchLine *> m_lines; // the search lines alive, which a cancel ends too
 
     QTimer m_pinoutPoll;
     QSerialPort::PinoutSignals m_pinout;

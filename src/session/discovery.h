@@ -29,7 +29,8 @@ struct DiscoveryContext
 // of that kind: a refusal, a time-out, "NO_COM", or a late reply to another command.
 QString IdentificationPayload(const QString &reply, QChar marker);
 
-// Finds the panel (quick check at the remembered port, then COM1 to COM15), reads its
+// Finds the panel (quick check at the remembered port, then COM1 to COM15 side by side, with
+// the answer the one-by-one scan would give), reads its
 // number and the versions of its sections. Every identification command goes through
 // AskPanel, so the debug window's simulator can stand in for the panel. Each step starts
 // from the identity the last one (or the last session) left and returns it, completed; a
@@ -52,6 +53,8 @@ private:
     // The payload of the reply to an identification command, by its row's marker.
     QString askPayload(const QString &command);
     bool quickCheck(PanelIdentity &panel);
+    // The scan as specified, one port and one trial after the other.
+    PanelIdentity scanOneByOne(PanelIdentity panel);
     bool askNumber(PanelIdentity &panel, const QString &command);
     bool askNumberWithFallback(PanelIdentity &panel, const QString &command, const QString &fallback);
 
