@@ -5,6 +5,9 @@
 
 class QSerialPort;
 
+// A reply is kept up to this size; a device that floods the line cannot eat memory.
+constexpr qsizetype MaxReply = 64 * 1024;
+
 // The pieces every exchange on a port is made of, whether it holds the event loop (Transact)
 // or waits on it beside other ports (a search line).
 

@@ -6,7 +6,6 @@
 #include "port_mapping.h"
 #include "protocol/panel_commands.h"
 #include "reply.h"
-#include "search_line.h"
 
 #include "core/debug_texts.h"
 #include "core/dialogs.h"
@@ -111,7 +110,8 @@ int PanelLink::waitFor(int timeoutMs) const
 
 std::unique_ptr<ISearchLine> PanelLink::searchLine(int port)
 {
-    return std::make_unique<SearchLine>(*this, port);
+    SearchLineHost &host = *this;
+    return std::make_unique<SearchLine>(host, port);
 }
 
 bool PanelLink::ClosePort()
@@ -223,7 +223,7 @@ void PanelLink::cancelAll()
         m_wait->exit(Woken);
 }
 
-PanelLink::OpenProbe PanelLink::platformOpenProbe()
+OpenProbe PanelLink::platformOpenProbe()
 {
 #ifdef Q_OS_WIN
     // As QSerialPort opens a port; a device that makes this block holds only this thread.

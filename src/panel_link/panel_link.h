@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/panel_link_api.h"
+#include "search_line.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -16,13 +17,12 @@
 class IDebugTexts;
 class IDialogs;
 class QEventLoop;
-class SearchLine;
 class SettingsStore;
 class StatusPanel;
 
 // The one serial port of the program: open/close, one framed command/reply exchange with a
 // time-out, the traffic log (rtfCOM) and the line events.
-class PanelLink : public QObject, public IPanelLink
+class PanelLink : public QObject, public IPanelLink, private SearchLineHost
 {
     Q_OBJECT
 public:
@@ -40,8 +40,7 @@ public:
     const Waits &waits() const { return m_waits; }
     static constexpr int PinoutPollMs = 200;
     static constexpr int SystemPortsMaxAgeMs = 1000;
-    // A reply is kept up to this size; a device that floods the line cannot eat memory.
-    static constexpr qsizetype MaxReply = 64 * 1024;
+    static constexpr qsizetype MaxReply = ::MaxReply;
 
     PanelLink(IDebugTexts &dbg, StatusPanel &status, IDialogs &dialogs, SettingsStore &settings,
               QObject *parent = nullptr);
@@ -67,7 +66,6 @@ public:
     // opens it at all. The line waits for the answer on the event loop, as long as one
     // exchange may last, so a device whose opening blocks (a Windows virtual port that hangs
     // in CreateFile) holds only its own line. Windows has one by default; a test sets its own.
-    using OpenProbe = std::function<bool(const QString &device)>;
     void setOpenProbe(OpenProbe probe) { m_openProbe = std::move(probe); }
     static OpenProbe platformOpenProbe();
 
@@ -80,23 +78,25 @@ public:
     void Timer1_Timer();
 
     // The device that port n opens (the "Ports" settings, else the system's ports).
-    QString deviceForPort(int port) const;
+    QString deviceForPort(int port) const override;
     bool isPortOpen() const { return m_port.isOpen(); }
 
     // The one-shot time-out of the running exchange; its tick disables it.
     const QTimer &timer1() const { return Timer1; }
 
 private:
-    friend class SearchLine;
     QTimer Timer1;
     // What our own wake-ups return from the wait; QCoreApplication::quit() returns 0.
     static constexpr int Woken = 1;
 
     void dropWaitingInput();
-    // Names, sets up and opens `port` for COM `portNumber`; a failure is diagnosed and noted.
-    bool openDevice(QSerialPort &port, int portNumber, const QString &device);
+    bool openDevice(QSerialPort &port, int portNumber, const QString &device) override;
     void noteAccessProblem(const PortAccessProblem &problem);
-    int waitFor(int timeoutMs) const;
+    int waitFor(int timeoutMs) const override;
+    int settlePauseMs() const override { return m_waits.settlePauseMs; }
+    const OpenProbe &openProbe() const override { return m_openProbe; }
+    void lineAdded(SearchLine *line) override { m_lines.append(line); }
+    void lineRemoved(SearchLine *line) override { m_lines.removeOne(line); }
     void onPortError(QSerialPort::SerialPortError error);
     void startPinoutWatch();
     void pollPinout();

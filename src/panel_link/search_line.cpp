@@ -1,6 +1,5 @@
 #include "search_line.h"
 
-#include "panel_link.h"
 #include "port_access.h"
 #include "reply.h"
 
@@ -21,7 +20,7 @@ class OpenProbeRun : public QObject
 public:
     std::atomic<bool> done{false};
 
-    static std::shared_ptr<OpenProbeRun> start(const PanelLink::OpenProbe &probe, const QString &device)
+    static std::shared_ptr<OpenProbeRun> start(const OpenProbe &probe, const QString &device)
     {
         std::shared_ptr<OpenProbeRun> run(new OpenProbeRun, [](OpenProbeRun *r) { r->deleteLater(); });
         std::thread([run, probe, device] {
@@ -37,18 +36,18 @@ signals:
     void finished();
 };
 
-SearchLine::SearchLine(PanelLink &link, int port) : m_link(link), m_portNumber(port)
+SearchLine::SearchLine(SearchLineHost &link, int port) : m_link(link), m_portNumber(port)
 {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_port, &QSerialPort::readyRead, this, &SearchLine::readArrived);
     connect(&m_port, &QSerialPort::errorOccurred, this, &SearchLine::onPortError);
-    m_link.m_lines.append(this);
+    m_link.lineAdded(this);
 }
 
 SearchLine::~SearchLine()
 {
-    m_link.m_lines.removeOne(this);
+    m_link.lineRemoved(this);
     disconnect(&m_port, nullptr, this, nullptr);
     closePort();
 }
@@ -76,13 +75,13 @@ void SearchLine::begin()
         return;
     }
     m_device = m_link.deviceForPort(m_portNumber);
-    if (!m_link.m_openProbe || m_device.isEmpty()) {
+    if (!m_link.openProbe() || m_device.isEmpty()) {
         open();
         return;
     }
     // An earlier exchange's probe that still blocks is waited for again, never doubled.
     if (!m_probe || m_probe->done)
-        m_probe = OpenProbeRun::start(m_link.m_openProbe, m_device);
+        m_probe = OpenProbeRun::start(m_link.openProbe(), m_device);
     if (m_probe->done) {
         open();
         return;
@@ -92,11 +91,11 @@ void SearchLine::begin()
     connect(&m_timer, &QTimer::timeout, this, [this] {
         qCDebug(lcLink).nospace().noquote()
             << "COM" << m_portNumber << " (" << m_device << ") not opened: the system did not open it within "
-            << m_link.m_waits.settlePauseMs + m_waitMs << " ms";
+            << m_link.settlePauseMs() + m_waitMs << " ms";
         deliver({.reply = QStringLiteral("NO_COM"), .traffic = QString(), .cancelled = false});
     });
     // As long as the exchange itself may last: the settle pause and the reply wait.
-    m_timer.start(m_link.m_waits.settlePauseMs + m_waitMs);
+    m_timer.start(m_link.settlePauseMs() + m_waitMs);
 }
 
 void SearchLine::probeDone()
@@ -116,7 +115,7 @@ void SearchLine::open()
     m_step = Step::Settling;
     disconnect(&m_timer, nullptr, this, nullptr);
     connect(&m_timer, &QTimer::timeout, this, &SearchLine::send);
-    m_timer.start(std::max(m_link.m_waits.settlePauseMs, 0));
+    m_timer.start(std::max(m_link.settlePauseMs(), 0));
 }
 
 void SearchLine::send()
@@ -133,7 +132,7 @@ void SearchLine::send()
     disconnect(&m_timer, nullptr, this, nullptr);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         if (m_port.isOpen())
-            m_reply += m_port.readAll().left(PanelLink::MaxReply - m_reply.size());
+            m_reply += m_port.readAll().left(MaxReply - m_reply.size());
         finish(ReplyEnd::TimedOut);
     });
     m_clock.start();
@@ -147,7 +146,7 @@ void SearchLine::readArrived()
             m_port.readAll(); // nothing before the command counts; dropped again at sending
         return;
     }
-    m_reply += m_port.readAll().left(PanelLink::MaxReply - m_reply.size());
+    m_reply += m_port.readAll().left(MaxReply - m_reply.size());
     if (m_reply.contains("OK") || m_reply.contains("ERROR"))
         finish(ReplyEnd::Answered);
 }
@@ -160,7 +159,7 @@ void SearchLine::onPortError(QSerialPort::SerialPortError error)
     if (!m_port.isOpen())
         return;
     if (m_step == Step::Waiting)
-        m_reply += m_port.readAll().left(PanelLink::MaxReply - m_reply.size());
+        m_reply += m_port.readAll().left(MaxReply - m_reply.size());
     qCDebug(lcLink).nospace().noquote()
         << "COM" << m_portNumber << " (" << m_device << ") lost: error " << int(error);
     closePort();

@@ -10,10 +10,31 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
-class PanelLink;
 class OpenProbeRun;
+class SearchLine;
+
+// Asked on a thread of its own before a search line opens a device: whether the system
+// opens it at all.
+using OpenProbe = std::function<bool(const QString &device)>;
+
+// What a search line takes from the link that made it.
+class SearchLineHost
+{
+public:
+    virtual ~SearchLineHost() = default;
+    virtual QString deviceForPort(int port) const = 0;
+    virtual int settlePauseMs() const = 0;
+    virtual int waitFor(int timeoutMs) const = 0; // the wait for a named time-out
+    virtual bool isCancelled() const = 0;
+    // Names, sets up and opens the port; a failure is diagnosed and noted.
+    virtual bool openDevice(QSerialPort &port, int portNumber, const QString &device) = 0;
+    virtual const OpenProbe &openProbe() const = 0;
+    virtual void lineAdded(SearchLine *line) = 0;
+    virtual void lineRemoved(SearchLine *line) = 0;
+};
 
 // One port of a search, with a QSerialPort of its own: every exchange opens it, lets the
 // line settle, sends one command, waits for the reply and closes it, all on the event loop,
@@ -23,7 +44,7 @@ class SearchLine : public QObject, public ISearchLine
 {
     Q_OBJECT
 public:
-    SearchLine(PanelLink &link, int port);
+    SearchLine(SearchLineHost &host, int port);
     ~SearchLine() override;
 
     void exchange(const QString &command, int timeoutMs, Done done) override;
@@ -51,7 +72,7 @@ private:
     void deliver(SearchReply reply);
     void closePort();
 
-    PanelLink &m_link;
+    SearchLineHost &m_link;
     const int m_portNumber;
     QString m_device;
     QSerialPort m_port;

@@ -10,16 +10,6 @@
 #include "protocol/panel_kinds.h"
 #include "session/port_search.h"
 
-QString IdentificationPayload(const QString &reply, QChar marker)
-{
-    // Collection stops at the read that brings the first "OK", and a reply ends with it:
-    // bytes after it in that read came with something else, a late reply, so nothing counts.
-    const bool formed = reply.size() >= 3 && reply.front() == marker &&
-                        reply.indexOf(QLatin1String("OK")) == reply.size() - 2 &&
-                        !reply.contains(QLatin1String("ERROR"));
-    return formed ? ReplyValue(reply) : QString();
-}
-
 Discovery::Discovery(const DiscoveryContext &ctx) : m_ctx(ctx) {}
 
 QString Discovery::AskPanel(const QString &command)

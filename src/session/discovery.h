@@ -5,6 +5,7 @@
 #include "core/panel_identity.h"
 #include "core/quib_context.h"
 #include "core/status_bar.h"
+#include "session/port_search.h"
 
 class IDebugTexts;
 class IPanelLink;
@@ -23,11 +24,6 @@ struct DiscoveryContext
     IStatusBar &bar;
     SettingsStore &settings;
 };
-
-// The payload of an identification reply of the form marker, payload, "OK" ("P05OK" with
-// marker 'P' gives "05"); "" for any other reply, which answers no identification command
-// of that kind: a refusal, a time-out, "NO_COM", or a late reply to another command.
-QString IdentificationPayload(const QString &reply, QChar marker);
 
 // Finds the panel (quick check at the remembered port, then COM1 to COM15 side by side, with
 // the answer the one-by-one scan would give), reads its

@@ -6,12 +6,21 @@
 #include "core/status_bar.h"
 #include "panel_link/reply.h"
 #include "protocol/panel_commands.h"
-#include "session/discovery.h"
 
 #include <QEventLoop>
 #include <QScopedValueRollback>
 
 #include <algorithm>
+
+QString IdentificationPayload(const QString &reply, QChar marker)
+{
+    // Collection stops at the read that brings the first "OK", and a reply ends with it:
+    // bytes after it in that read came with something else, a late reply, so nothing counts.
+    const bool formed = reply.size() >= 3 && reply.front() == marker &&
+                        reply.indexOf(QLatin1String("OK")) == reply.size() - 2 &&
+                        !reply.contains(QLatin1String("ERROR"));
+    return formed ? ReplyValue(reply) : QString();
+}
 
 const std::array<ScanStep, 5> &scanSteps()
 {

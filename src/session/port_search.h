@@ -14,6 +14,11 @@ class IDebugTexts;
 class IStatusBar;
 class QEventLoop;
 
+// The payload of an identification reply of the form marker, payload, "OK" ("P05OK" with
+// marker 'P' gives "05"); "" for any other reply, which answers no identification command
+// of that kind: a refusal, a time-out, "NO_COM", or a late reply to another command.
+QString IdentificationPayload(const QString &reply, QChar marker);
+
 // One trial of the port scan: the address letter it sets and the command it sends. The first
 // trial's fallback ("SLRPRE" after "SLPE", both under "L") is a step of its own.
 struct ScanStep
