@@ -18,6 +18,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <memory>
+#include <vector>
 
 namespace {
 const QString eol = outputLines({QString()}); // standard output's line end
@@ -139,6 +141,7 @@ private slots:
     void lottoAndSuperenalottoPanelFoundAtOnce();
     void panelFoundOnlyInTheSecondAttempt();
     void noPanelAnywhere();
+    void panelOnCom15AmongFourteenSilentPorts();
     void panelKinds_data();
     void panelKinds();
     void serviceDown();
@@ -236,6 +239,41 @@ void TestUpdateCommand::noPanelAnywhere()
     QVERIFY(!quib.hasStoredSetting("Settings/AddrPanel"));
     QCOMPARE(quib.storedSetting("Settings/COMport"), QStringLiteral("15"));
     qInfo("two scans over 15 absent ports: %lld ms for the whole process", run.wallMs);
+}
+
+// A first install: nothing remembered, fourteen ports with something that never answers, the
+// panel on the last one. The search finds it as the one-by-one scan would, and the whole
+// update goes through.
+void TestUpdateCommand::panelOnCom15AmongFourteenSilentPorts()
+{
+    std::vector<std::unique_ptr<EmulatorFixture>> silent;
+    UpdateCommand quib;
+    for (int port = 1; port <= 14; ++port) {
+        silent.push_back(std::make_unique<EmulatorFixture>(QStringList{"--silent"}));
+        QVERIFY2(silent.back()->isReady(), qPrintable(silent.back()->errorText()));
+        quib.ports[port] = silent.back()->slavePath();
+    }
+    EmulatorFixture panel(behind);
+    DataServiceFixture service;
+    QVERIFY(panel.isReady() && service.isReady());
+    quib.ports[15] = panel.slavePath();
+    quib.settings = {{"Settings/ServiceBase", service.base()}}; // COMport 5, no letter
+
+    const UpdateRun run = quib.run();
+    QVERIFY(run.finished);
+    QCOMPARE(run.out, sessionStart + dataSent + lottoLines(historyLine) + lateLine + supeStored + sessionEnd);
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exitCode, 0);
+    const QStringList expected = QStringList({"SLPE", "SLVE", "SJVE", "SLRDE", "SLWZE"}) +
+                                 sampleDrawRows("SLWY00E") + sampleLateRows() +
+                                 QStringList({"SJR00E", "SJW N0 " + supeBody2016, "SJWME"});
+    QCOMPARE(panel.transcriptLines(), expected);
+    const QStringList scan = {"SLPE", "SLRPRE", "SJPE", "SRPRE", "SPE"};
+    for (int port = 1; port <= 14; ++port)
+        QCOMPARE(silent[size_t(port - 1)]->transcriptLines(), port == 5 ? QStringList{"SRPRE"} + scan : scan);
+    QCOMPARE(quib.storedSetting("Settings/AddrPanel"), QStringLiteral("L"));
+    QCOMPARE(quib.storedSetting("Settings/COMport"), QStringLiteral("15"));
+    qInfo("panel on COM15 behind fourteen silent ports: %lld ms for the whole update", run.wallMs);
 }
 
 void TestUpdateCommand::panelKinds_data()
