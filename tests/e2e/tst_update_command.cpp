@@ -94,6 +94,13 @@ const QString supeBodyOld =
     QStringLiteral("0331603\\r\\n07 19 34 52 68 85 41\\r\\n0000000000\\r\\n0061234567\\r\\n"
                    "0003821045\\r\\n0000035612\\r\\n0000002847\\r\\nE");
 
+// What the kind 05 panel under "L" gets in a whole session that writes everything.
+QStringList kind05Session()
+{
+    return QStringList({"SLPE", "SLVE", "SJVE", "SLRDE", "SLWZE"}) + sampleDrawRows("SLWY00E") +
+           sampleLateRows() + QStringList({"SJR00E", "SJW N0 " + supeBody2016, "SJWME"});
+}
+
 // The log of a kind 05 session whose three downloads all failed for the same reason.
 QString noDataArrived(const QString &reason)
 {
@@ -179,9 +186,7 @@ void TestUpdateCommand::lottoAndSuperenalottoPanelFoundAtOnce()
     QCOMPARE(run.out, sessionStart + dataSent + lottoLines(historyLine) + lateLine + supeStored + sessionEnd);
     QCOMPARE(run.err, QString());
     QCOMPARE(run.exitCode, 0);
-    const QStringList expected = QStringList({"SLPE", "SLVE", "SJVE", "SLRDE", "SLWZE"}) +
-                                 sampleDrawRows("SLWY00E") + sampleLateRows() +
-                                 QStringList({"SJR00E", "SJW N0 " + supeBody2016, "SJWME"});
+    const QStringList expected = kind05Session();
     QCOMPARE(rig.panel.transcriptLines(), expected);
     QCOMPARE(rig.service.logLines(), requests({"Estr", "Rita", "Supe", "MSG"}, "0588000204"));
     // The quick check answered: no scan, so "AddrPanel" stays as it was; the port is kept.
@@ -264,9 +269,7 @@ void TestUpdateCommand::panelOnCom15AmongFourteenSilentPorts()
     QCOMPARE(run.out, sessionStart + dataSent + lottoLines(historyLine) + lateLine + supeStored + sessionEnd);
     QCOMPARE(run.err, QString());
     QCOMPARE(run.exitCode, 0);
-    const QStringList expected = QStringList({"SLPE", "SLVE", "SJVE", "SLRDE", "SLWZE"}) +
-                                 sampleDrawRows("SLWY00E") + sampleLateRows() +
-                                 QStringList({"SJR00E", "SJW N0 " + supeBody2016, "SJWME"});
+    const QStringList expected = kind05Session();
     QCOMPARE(panel.transcriptLines(), expected);
     const QStringList scan = {"SLPE", "SLRPRE", "SJPE", "SRPRE", "SPE"};
     for (int port = 1; port <= 14; ++port)
@@ -509,9 +512,7 @@ void TestUpdateCommand::aReaderThatGoesAwayEndsNothing()
     // The session still had lines to write after the reader left: the last draw was not out yet.
     QVERIFY2(!sentWhenTheReaderLeft.contains(QStringLiteral("SJWME")),
              qPrintable(sentWhenTheReaderLeft.join(QLatin1Char('|'))));
-    const QStringList expected = QStringList({"SLPE", "SLVE", "SJVE", "SLRDE", "SLWZE"}) +
-                                 sampleDrawRows("SLWY00E") + sampleLateRows() +
-                                 QStringList({"SJR00E", "SJW N0 " + supeBody2016, "SJWME"});
+    const QStringList expected = kind05Session();
     QCOMPARE(rig.panel.transcriptLines(), expected);
     QCOMPARE(run.err, QString());
     QCOMPARE(quib.storedSetting("Settings/COMport"), QStringLiteral("3"));

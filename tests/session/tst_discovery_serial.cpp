@@ -444,11 +444,13 @@ void TestDiscoverySerial::anOpeningThatBlocksHoldsOnlyItsPort()
     const QString blocked = r.dir.filePath(QStringLiteral("COM5"));
     auto release = std::make_shared<std::promise<void>>();
     std::shared_future<void> released = release->get_future().share();
-    std::atomic<int> blockedProbes{0};
-    r.link.setOpenProbe([blocked, released, &blockedProbes](const QString &device) {
+    auto blockedProbes = std::make_shared<std::atomic<int>>(0);
+    auto blockedDone = std::make_shared<std::atomic<int>>(0);
+    r.link.setOpenProbe([blocked, released, blockedProbes, blockedDone](const QString &device) {
         if (device == blocked) {
-            ++blockedProbes;
+            ++*blockedProbes;
             released.wait();
+            ++*blockedDone;
         }
         return true;
     });
@@ -456,8 +458,10 @@ void TestDiscoverySerial::anOpeningThatBlocksHoldsOnlyItsPort()
     r.panel.addressLetter = QStringLiteral("X");
 
     r.panel = Discovery(r.ctx).FindPanel(r.panel);
-    const int probesWhileBlocked = blockedProbes;
+    const int probesWhileBlocked = *blockedProbes;
     release->set_value();
+    QTRY_COMPARE(blockedDone->load(), 1); // its thread ends once the opening comes back
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     QCOMPARE(r.panel.port, quint8(8));
     QCOMPARE(r.panel.addressLetter, QStringLiteral("J"));
