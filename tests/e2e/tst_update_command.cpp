@@ -962,12 +962,18 @@ void TestUpdateCommand::aSecondQuibFindsThePortBusy()
     UpdateCommand &quib = rig.quib;
     QSerialPort window(panel.slavePath());
     QVERIFY(window.open(QIODevice::ReadWrite));
+    // Another port held as well: the search tries both ten times, and names each once.
+    EmulatorFixture other({"--silent"});
+    QVERIFY2(other.isReady(), qPrintable(other.errorText()));
+    quib.ports[7] = other.slavePath();
+    QSerialPort otherProgram(other.slavePath());
+    QVERIFY(otherProgram.open(QIODevice::ReadWrite));
 
     const UpdateRun run = quib.run();
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(
-        run.out.contains(QStringLiteral("Porta %1 occupata da un altro programma").arg(panel.slavePath())),
-        qPrintable(run.out));
+    for (const QString &device : {panel.slavePath(), other.slavePath()})
+        QVERIFY2(run.out.count(QStringLiteral("Porta %1 occupata da un altro programma").arg(device)) == 1,
+                 qPrintable(run.out));
     QCOMPARE(panel.transcriptLines(), QStringList());
     QCOMPARE(rig.service.logLines(), QStringList());
     quib.arguments = {QStringLiteral("--status")};
