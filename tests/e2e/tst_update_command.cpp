@@ -5,6 +5,7 @@
 #include "data_service_fixture.h"
 #include "emulator_fixture.h"
 #include "panel_on_com3.h"
+#include "pty_peer.h"
 #include "test_proxy.h"
 #include "tls_front.h"
 #include "update_run.h"
@@ -12,6 +13,7 @@
 #include "session/session_parts.h"
 #include "shell/update_command.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QSerialPort>
@@ -251,12 +253,12 @@ void TestUpdateCommand::noPanelAnywhere()
 // update goes through.
 void TestUpdateCommand::panelOnCom15AmongFourteenSilentPorts()
 {
-    std::vector<std::unique_ptr<EmulatorFixture>> silent;
+    std::vector<std::unique_ptr<PtyPeer>> silent; // lines where nobody answers, in this process
     UpdateCommand quib;
     for (int port = 1; port <= 14; ++port) {
-        silent.push_back(std::make_unique<EmulatorFixture>(QStringList{"--silent"}));
-        QVERIFY2(silent.back()->isReady(), qPrintable(silent.back()->errorText()));
-        quib.ports[port] = silent.back()->slavePath();
+        silent.push_back(std::make_unique<PtyPeer>());
+        QVERIFY(silent.back()->ready);
+        quib.ports[port] = silent.back()->path();
     }
     EmulatorFixture panel(behind);
     DataServiceFixture service;
@@ -272,8 +274,12 @@ void TestUpdateCommand::panelOnCom15AmongFourteenSilentPorts()
     const QStringList expected = kind05Session();
     QCOMPARE(panel.transcriptLines(), expected);
     const QStringList scan = {"SLPE", "SLRPRE", "SJPE", "SRPRE", "SPE"};
-    for (int port = 1; port <= 14; ++port)
-        QCOMPARE(silent[size_t(port - 1)]->transcriptLines(), port == 5 ? QStringList{"SRPRE"} + scan : scan);
+    QCoreApplication::processEvents(); // what the silent lines have not read yet
+    for (int port = 1; port <= 14; ++port) {
+        const QString expected =
+            (port == 5 ? QStringList{"SRPRE"} + scan : scan).join(QStringLiteral("\r\n"));
+        QCOMPARE(QString::fromLatin1(silent[size_t(port - 1)]->received), expected + QStringLiteral("\r\n"));
+    }
     QCOMPARE(quib.storedSetting("Settings/AddrPanel"), QStringLiteral("L"));
     QCOMPARE(quib.storedSetting("Settings/COMport"), QStringLiteral("15"));
     qInfo("panel on COM15 behind fourteen silent ports: %lld ms for the whole update", run.wallMs);

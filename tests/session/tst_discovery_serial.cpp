@@ -2,6 +2,7 @@
 // as COM1..COM15 through the "Ports" settings; ports without a panel map to absent paths.
 
 #include "emulator_fixture.h"
+#include "pty_peer.h"
 #include "test_seams.h"
 
 #include "panel_link/panel_link.h"
@@ -9,6 +10,7 @@
 #include "protocol/panel_commands.h"
 #include "session/discovery.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMap>
 #include <QTest>
@@ -18,6 +20,7 @@
 
 #include <atomic>
 #include <future>
+#include <map>
 #include <memory>
 
 namespace {
@@ -46,24 +49,57 @@ struct Rig : TestSeams
         }
         return true;
     }
-    QStringList received(int port) const { return emulators.value(port)->transcriptLines(); }
 
-    // The given panels, a silent panel on every other port, and short waits: the panels answer
-    // within milliseconds, the silent ones never.
-    bool startSearch(QMap<int, QStringList> panels)
+    // The given panels, and on every other port a line where nobody answers (in this
+    // process: fifteen emulators per test would load the machine for nothing).
+    bool startSearch(const QMap<int, QStringList> &panels, const PanelLink::Waits &waits = shortWaits())
     {
-        for (int port = 1; port <= Discovery::PortCount; ++port)
-            if (!panels.contains(port))
-                panels.insert(port, {"--silent"});
-        link.setWaits({.timeoutMs = {{PanelCommands::IdentifyTimeoutMs, SearchWaitMs}}, .settlePauseMs = 20});
-        return startPanels(panels);
+        link.setWaits(waits);
+        if (!startPanels(panels))
+            return false;
+        for (int port = 1; port <= Discovery::PortCount; ++port) {
+            if (panels.contains(port))
+                continue;
+            auto peer = std::make_unique<PtyPeer>();
+            if (!peer->ready) {
+                error = QStringLiteral("no pseudo-terminal for COM%1").arg(port);
+                return false;
+            }
+            settings.raw().setValue(QStringLiteral("Ports/COM%1").arg(port), peer->path());
+            silent[port] = std::move(peer);
+        }
+        return true;
+    }
+    // The panels answer within milliseconds, the silent ports never.
+    static PanelLink::Waits shortWaits()
+    {
+        return {.timeoutMs = {{PanelCommands::IdentifyTimeoutMs, SearchWaitMs}}, .settlePauseMs = 20};
     }
     static constexpr int SearchWaitMs = 300;
+
+    QStringList received(int port)
+    {
+        QCoreApplication::processEvents(); // what the silent lines have not read yet
+        if (emulators.contains(port))
+            return emulators.value(port)->transcriptLines();
+        const auto it = silent.find(port);
+        if (it == silent.end())
+            return {};
+        QStringList lines = QString::fromLatin1(it->second->received).split(QStringLiteral("\r\n"));
+        lines.removeLast(); // after the last line end
+        return lines;
+    }
+    // The device behind COM n.
+    QString device(int port)
+    {
+        return settings.raw().value(QStringLiteral("Ports/COM%1").arg(port)).toString();
+    }
 
     ~Rig() { qDeleteAll(emulators); }
 
     QTemporaryDir dir;
     QMap<int, EmulatorFixture *> emulators;
+    std::map<int, std::unique_ptr<PtyPeer>> silent;
     QString error;
 };
 
@@ -226,11 +262,9 @@ void TestDiscoverySerial::nothingFound()
 {
     Rig r;
     const int waitMs = 100;
-    r.link.setWaits({.timeoutMs = {{PanelCommands::IdentifyTimeoutMs, waitMs}}, .settlePauseMs = 0});
-    QMap<int, QStringList> silent;
-    for (int port = 1; port <= Discovery::PortCount; ++port)
-        silent.insert(port, {"--silent"});
-    QVERIFY2(r.startPanels(silent), qPrintable(r.error));
+    QVERIFY2(
+        r.startSearch({}, {.timeoutMs = {{PanelCommands::IdentifyTimeoutMs, waitMs}}, .settlePauseMs = 0}),
+        qPrintable(r.error));
     r.panel.port = 5;
     r.panel.addressLetter = QStringLiteral("J");
     r.settings.setValue(SettingsKeys::AddrPanel, QStringLiteral("J"));
@@ -273,7 +307,7 @@ const QStringList scanOfOnePort = {"SLPE", "SLRPRE", "SJPE", "SRPRE", "SPE"};
 
 // What the ports received: every port below the found one all its trials in order, the found
 // one up to its answer, every port above it no more than a beginning of the trials.
-void checkTrials(const Rig &r, int found, const QStringList &onFound, int quickCheckPort)
+void checkTrials(Rig &r, int found, const QStringList &onFound, int quickCheckPort)
 {
     for (int port = 1; port <= Discovery::PortCount; ++port) {
         const QStringList got = r.received(port).mid(port == quickCheckPort ? 1 : 0);
@@ -378,8 +412,8 @@ void TestDiscoverySerial::portsThatRefuseToOpen()
 {
     Rig r;
     QVERIFY2(r.startSearch({}), qPrintable(r.error));
-    QSerialPort holder4(r.dir.filePath(QStringLiteral("COM4")));
-    QSerialPort holder6(r.dir.filePath(QStringLiteral("COM6")));
+    QSerialPort holder4(r.device(4));
+    QSerialPort holder6(r.device(6));
     QVERIFY(holder4.open(QIODevice::ReadWrite));
     QVERIFY(holder6.open(QIODevice::ReadWrite));
     r.panel.port = 1;
@@ -393,8 +427,8 @@ void TestDiscoverySerial::portsThatRefuseToOpen()
     QCOMPARE(r.received(5), scanOfOnePort);
     const QList<PortAccessProblem> problems = r.link.accessProblems();
     QCOMPARE(problems.size(), 2);
-    QCOMPARE(problems[0].device, r.dir.filePath(QStringLiteral("COM4")));
-    QCOMPARE(problems[1].device, r.dir.filePath(QStringLiteral("COM6")));
+    QCOMPARE(problems[0].device, r.device(4));
+    QCOMPARE(problems[1].device, r.device(6));
     QVERIFY(problems[0].heldByOther && problems[1].heldByOther);
     QVERIFY(!r.dbg.text(DebugBox::rtfCOM).contains(QLatin1String("\n4-> ")));
 }
@@ -441,7 +475,7 @@ void TestDiscoverySerial::anOpeningThatBlocksHoldsOnlyItsPort()
 {
     Rig r;
     QVERIFY2(r.startSearch({{8, {"--letter", "J", "--number", "0123456789"}}}), qPrintable(r.error));
-    const QString blocked = r.dir.filePath(QStringLiteral("COM5"));
+    const QString blocked = r.device(5);
     auto release = std::make_shared<std::promise<void>>();
     std::shared_future<void> released = release->get_future().share();
     auto blockedProbes = std::make_shared<std::atomic<int>>(0);
