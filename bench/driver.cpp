@@ -711,13 +711,85 @@ Run runLinkBench(const Home &home, const char *mode, int count)
         .front();
 }
 
-// ---- figure 4: 15 ports that never answer -------------------------------------------------
+// ---- figure 4: 15 ports that never answer, and a panel behind 14 of them -----------------
+
+constexpr double RequestMs = SettleMs + IdentifyTimeoutMs;
+constexpr int ScanTrials = 5;        // per port, whatever the port count
+constexpr int DiscoveryAttempts = 2; // a failed search is made twice
+
+// Quib with COMport 1 and no letter, 15 lines: the silent ones from `silent`, the rest given.
+Job searchJob(Home &home, const Tool &silent, const std::map<int, std::string> &given)
+{
+    std::map<int, std::string> ports = given;
+    size_t next = 0;
+    for (int n = 1; n <= 15; ++n)
+        if (!ports.count(n))
+            ports[n] = silent.values[next++];
+    home.writeSettings({{"Settings/COMport", "1"},
+                        {"Settings/AddrPanel", ""},
+                        {"Settings/ServiceBase", "http://127.0.0.1:9/lotto"}},
+                       ports);
+    return home.update();
+}
+
+// The panel on COM15, behind the line relay, 14 silent ports before it: from the scan's start
+// (its first commands less their settle pause) to the found panel's first version query (less
+// the settle pause of its opening). The floor is one port's trials: every port below must have
+// finished them before COM15's answer counts.
+void panelOnCom15Figure(const Options &options)
+{
+    const int runs = options.runsOf(3, 1);
+    std::fprintf(stderr, "figure 4b: %d searches for a panel on COM15 behind 14 silent ports\n", runs);
+    std::vector<double> found;
+    for (int r = 0; r < runs; ++r) {
+        Home home;
+        Tool silent, panel, line;
+        if (!silent.start({QUIB_BENCH_LINE_PATH, "silent", "14", home.path("silent.log")}, "PTY ", 14,
+                          home.path("silent.err")) ||
+            !panel.start({QUIB_PANEL_EMULATOR_PATH, "--quiet"}, "PTY ", 1, home.path("panel.err")) ||
+            !line.start({QUIB_BENCH_LINE_PATH, "relay", panel.value(), home.path("line.log")}, "PTY ", 1,
+                        home.path("line.err"))) {
+            failed("4b panel on COM15", "a helper did not start");
+            return;
+        }
+        const Run run = runAll({searchJob(home, silent, {{15, line.value()}})}, 60000).front();
+        stop(line.child);
+        stop(panel.child);
+        stop(silent.child);
+        if (!run.finished || run.out.find("Prelievo dati in corso...") == std::string::npos) {
+            failed("4b panel on COM15", "quib --update did not find the panel; see " + home.path("quib.err"));
+            return;
+        }
+        std::vector<i64> silentTimes;
+        for (const Burst &b : readLineLog(home.path("silent.log")))
+            silentTimes.push_back(b.inNs);
+        std::vector<i64> toPanel;
+        for (const Burst &b : readLineLog(home.path("line.log")))
+            if (b.tag == 'C')
+                toPanel.push_back(b.inNs);
+        std::sort(silentTimes.begin(), silentTimes.end());
+        std::sort(toPanel.begin(), toPanel.end());
+        // The first silent command is the quick check on COM1; the next ones are the scan's.
+        if (silentTimes.size() < 2 || toPanel.size() < 2) {
+            failed("4b panel on COM15", "the lines saw too few commands");
+            return;
+        }
+        const double scanStartMs = ms(silentTimes[1]) - SettleMs;
+        const double foundMs = ms(toPanel[1]) - SettleMs; // "SLVE", its port just opened
+        found.push_back(foundMs - scanStartMs);
+    }
+    const double floorMs = ScanTrials * RequestMs;
+    const double value = median(found);
+    const double goalRatio = 4500.0 / floorMs;
+    g_rows.push_back({"4b panel on COM15: found after the scan starts", fmt("%.3f s", value / 1000),
+                      fmt("%.2f s (5 x 750 ms)", floorMs / 1000), fmt("%.4f", value / floorMs),
+                      fmt("<= %.2f (4.5 s)", goalRatio), met(value / floorMs <= goalRatio)});
+}
 
 void silentScanFigure(const Options &options)
 {
     const int runs = options.runsOf(3, 1);
-    std::fprintf(stderr, "figure 4: %d sessions (at the same time) against 15 silent ports, about 2 min\n",
-                 runs);
+    std::fprintf(stderr, "figure 4: %d sessions (at the same time) against 15 silent ports\n", runs);
     std::vector<std::unique_ptr<Home>> homes;
     std::vector<std::unique_ptr<Tool>> lines15;
     std::vector<Job> jobs;
@@ -730,18 +802,13 @@ void silentScanFigure(const Options &options)
             failed("4 silent ports", "the silent lines did not start");
             return;
         }
-        std::map<int, std::string> ports;
-        for (int n = 1; n <= 15; ++n)
-            ports[n] = lines15.back()->values[size_t(n - 1)];
-        home.writeSettings({{"Settings/COMport", "1"},
-                            {"Settings/AddrPanel", ""},
-                            {"Settings/ServiceBase", "http://127.0.0.1:9/lotto"}},
-                           ports);
-        jobs.push_back(home.update());
+        jobs.push_back(searchJob(home, *lines15.back(), {}));
     }
     const std::vector<Run> results = runAll(jobs, 400000);
-    std::vector<double> ratios, walls, floors, cycles;
+    std::vector<double> ratios, walls, cycles;
     size_t requests = 0;
+    // Each attempt: the quick check, then one port's trials, all ports at once.
+    const double floorMs = DiscoveryAttempts * (1 + ScanTrials) * RequestMs;
     for (int r = 0; r < runs; ++r) {
         stop(lines15[size_t(r)]->child);
         const Run &run = results[size_t(r)];
@@ -749,25 +816,29 @@ void silentScanFigure(const Options &options)
             failed("4 silent ports", "quib --update did not end as expected");
             return;
         }
-        std::vector<Burst> commands = readLineLog(homes[size_t(r)]->path("silent.log"));
-        std::sort(commands.begin(), commands.end(),
-                  [](const Burst &a, const Burst &b) { return a.inNs < b.inNs; });
+        const std::vector<Burst> commands = readLineLog(homes[size_t(r)]->path("silent.log"));
         requests = commands.size();
-        const double floorMs = double(commands.size()) * (SettleMs + IdentifyTimeoutMs);
         walls.push_back(run.wallMs());
-        floors.push_back(floorMs);
         ratios.push_back(run.wallMs() / floorMs);
-        for (size_t i = 1; i < commands.size(); ++i)
-            cycles.push_back(ms(commands[i].inNs - commands[i - 1].inNs));
+        // One request as a port sees it: from one command to the next on the same port, within
+        // one round of trials (the gap between the two attempts left out).
+        std::map<long long, std::vector<i64>> byPort;
+        for (const Burst &b : commands)
+            byPort[b.outNs].push_back(b.inNs);
+        for (auto &[port, times] : byPort) {
+            std::sort(times.begin(), times.end());
+            for (size_t i = 1; i < times.size(); ++i)
+                if (ms(times[i] - times[i - 1]) < 2 * RequestMs)
+                    cycles.push_back(ms(times[i] - times[i - 1]));
+        }
     }
     const double ratio = median(ratios);
-    g_rows.push_back({"4a 15 silent ports: whole process", fmt("%.2f s", median(walls) / 1000),
-                      fmt("%.2f s", median(floors) / 1000) + " (" + std::to_string(requests) + " x 750 ms)",
-                      fmt("%.4f", ratio), "<= 1.02", met(ratio <= 1.02)});
-    const double worst = *std::max_element(cycles.begin(), cycles.end());
-    g_rows.push_back({"4b one request (command to command)",
-                      fmt("median %.2f, worst %.2f ms", median(cycles), worst), "750 ms",
-                      fmt("%.4f / %.4f", median(cycles) / 750, worst / 750), "(informative)", ""});
+    const double goalRatio = 10000.0 / floorMs; // the goal: a failed search in 10 s
+    g_rows.push_back(
+        {"4a 15 silent ports: whole process", fmt("%.2f s", median(walls) / 1000),
+         fmt("%.2f s", floorMs / 1000) + " (2 x 6 x 750 ms; " + std::to_string(requests) + " requests)",
+         fmt("%.4f", ratio), fmt("<= %.3f (10 s)", goalRatio), met(ratio <= goalRatio)});
+    panelOnCom15Figure(options);
 
     // The time-out itself, which the traffic log would show: PanelLink on a silent line.
     const int count = options.quick ? 8 : 20;
@@ -794,6 +865,13 @@ void silentScanFigure(const Options &options)
                       "500 ms", fmt("worst %+.2f %%", worstDeviation * 100), "each within 1 %",
                       met(worstDeviation <= 0.01)});
     note(fmt("OpenPort on a pty takes %.2f ms (median) including its 250 ms settle pause", median(openings)));
+    if (!cycles.empty()) {
+        const double worst = *std::max_element(cycles.begin(), cycles.end());
+        g_rows.push_back({"4d one request on a port (command to command)",
+                          fmt("median %.2f, worst %.2f ms", median(cycles), worst), "750 ms",
+                          fmt("%.4f / %.4f", median(cycles) / RequestMs, worst / RequestMs), "(informative)",
+                          ""});
+    }
 }
 
 // ---- figure 5: start-up --------------------------------------------------------------------

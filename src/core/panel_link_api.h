@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 // Why a port that exists could not be opened; the session tells the user at the end.
@@ -14,6 +17,29 @@ struct PortAccessProblem
     // The user database already lists the user in `group`, but this process was started
     // without it: the group counts only from the next login (or restart).
     bool groupNotYetHeld = false;
+};
+
+// What one exchange of a search line gave.
+struct SearchReply
+{
+    QString reply;          // as TransactOnce returns it: "NO_COM" when the port did not open
+    QString traffic;        // the exchange's two traffic-log lines; "" when nothing went out
+    bool cancelled = false; // the program is closing: the reply was cut off
+};
+
+// One port of a search that tries several ports side by side. Each exchange is what
+// TransactOnce does (open with the settle pause, one command, the reply wait, close), but it
+// waits on the event loop instead of holding it, so other lines run meanwhile.
+class ISearchLine
+{
+public:
+    using Done = std::function<void(const SearchReply &)>;
+    virtual ~ISearchLine() = default;
+    // `done` is called once, later, from the event loop, unless stop() came first.
+    virtual void exchange(const QString &command, int timeoutMs, Done done) = 0;
+    // Ends a running exchange at once and closes the port; its `done` is not called. Returns
+    // the traffic-log lines of the exchange it cut ("" when nothing had gone out).
+    virtual QString stop() = 0;
 };
 
 // Everything the logic says to the panel goes through this interface; the serial
@@ -30,8 +56,17 @@ public:
     // OpenPort, Transact, ClosePort: how identification commands go out.
     virtual QString TransactOnce(const QString &command, int timeoutMs) = 0;
 
+    // A line of its own for COM `port`, beside this link's port and other lines.
+    virtual std::unique_ptr<ISearchLine> searchLine(int port) = 0;
+
     // The last "exists but cannot be opened" failure since clearAccessProblem().
     virtual std::optional<PortAccessProblem> accessProblem() const { return std::nullopt; }
+    // Every such failure since clearAccessProblem(), one per device, in the order they came.
+    virtual QList<PortAccessProblem> accessProblems() const
+    {
+        const std::optional<PortAccessProblem> last = accessProblem();
+        return last ? QList<PortAccessProblem>{*last} : QList<PortAccessProblem>{};
+    }
     virtual void clearAccessProblem() {}
 
     // The program is closing: end a running wait at once and make later ones return at once.

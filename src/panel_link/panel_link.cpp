@@ -1,5 +1,6 @@
 #include "panel_link.h"
 
+#include "exchange_parts.h"
 #include "port_access.h"
 #include "port_events.h"
 #include "port_mapping.h"
@@ -21,7 +22,9 @@
 
 #include <algorithm>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -66,25 +69,54 @@ bool PanelLink::OpenPort()
         ClosePort();
     m_portNumber = m_selectedPort;
     m_device = deviceForPort(m_portNumber);
-    m_port.setPortName(m_device);
-    bool ok = m_port.setBaudRate(QSerialPort::Baud9600) && m_port.setParity(QSerialPort::NoParity) &&
-              m_port.setDataBits(QSerialPort::Data8) && m_port.setStopBits(QSerialPort::OneStop);
-    ok = ok && !m_device.isEmpty() && m_port.open(QIODevice::ReadWrite);
-    if (!ok) {
-        if (std::optional<PortAccessProblem> problem =
-                diagnoseOpenFailure(m_device, m_port.error(), m_port.errorString()))
-            m_accessProblem = problem;
-        qCDebug(lcLink).nospace().noquote()
-            << "COM" << m_portNumber << " (" << m_device << ") not opened: " << m_port.errorString();
-        m_port.clearError();
+    if (!openDevice(m_port, m_portNumber, m_device))
         return false; // no line to settle: no pause
-    }
-    qCDebug(lcLink).nospace().noquote() << "COM" << m_portNumber << " (" << m_device << ") opened";
     m_lossReported = false;
     if (!m_cancelled && m_waits.settlePauseMs > 0)
         QThread::msleep(m_waits.settlePauseMs);
     startPinoutWatch();
     return true;
+}
+
+bool PanelLink::openDevice(QSerialPort &port, int portNumber, const QString &device)
+{
+    port.setPortName(device);
+    bool ok = port.setBaudRate(QSerialPort::Baud9600) && port.setParity(QSerialPort::NoParity) &&
+              port.setDataBits(QSerialPort::Data8) && port.setStopBits(QSerialPort::OneStop);
+    ok = ok && !device.isEmpty() && port.open(QIODevice::ReadWrite);
+    if (!ok) {
+        if (std::optional<PortAccessProblem> problem =
+                diagnoseOpenFailure(device, port.error(), port.errorString()))
+            noteAccessProblem(*problem);
+        qCDebug(lcLink).nospace().noquote()
+            << "COM" << portNumber << " (" << device << ") not opened: " << port.errorString();
+        port.clearError();
+        return false;
+    }
+    qCDebug(lcLink).nospace().noquote() << "COM" << portNumber << " (" << device << ") opened";
+    return true;
+}
+
+void PanelLink::noteAccessProblem(const PortAccessProblem &problem)
+{
+    m_accessProblem = problem;
+    const bool known = std::any_of(m_accessProblems.cbegin(), m_accessProblems.cend(),
+                                   [&](const PortAccessProblem &p) { return p.device == problem.device; });
+    if (!known)
+        m_accessProblems.append(problem);
+}
+
+int PanelLink::waitFor(int timeoutMs) const
+{
+    timeoutMs = std::max(timeoutMs, 0);
+    // Once the line has shown itself late, the search's waits are as long as the link's.
+    return std::max(m_waits.timeoutMs.value(timeoutMs, timeoutMs), 0) + m_extraWaitMs;
+}
+
+std::unique_ptr<ISearchLine> PanelLink::searchLine(int port)
+{
+    SearchLineHost &host = *this;
+    return std::make_unique<SearchLine>(host, port);
 }
 
 bool PanelLink::ClosePort()
@@ -122,20 +154,17 @@ QString PanelLink::Transact(const QString &command, int timeoutMs)
             return QString();
         }
         if (m_port.isOpen()) {
-            const QByteArray line = bytes.contains("\r\n") ? bytes : bytes + "\r\n";
-            m_port.write(line);
+            writeFramed(m_port, portNumber, bytes);
             m_lastWriteMs = m_clock.elapsed();
             m_lastArrivalMs = -1;
-            qCDebug(lcLink).nospace() << "COM" << portNumber << " sent " << line;
         }
     }
     if (!m_port.isOpen())
         qCDebug(lcLink).nospace() << "COM" << portNumber << " not sent, the port is closed: " << bytes;
-    const QString port = QString::number(portNumber);
-    m_dbg.append(DebugBox::rtfCOM, port + QStringLiteral("-> ") + command + QStringLiteral("\r\n"));
+    m_dbg.append(DebugBox::rtfCOM, commandTrafficLine(portNumber, command));
 
     timeoutMs = std::max(timeoutMs, 0);
-    const int waitMs = std::max(m_waits.timeoutMs.value(timeoutMs, timeoutMs), 0) + m_extraWaitMs;
+    const int waitMs = waitFor(timeoutMs);
     Timer1.setInterval(waitMs);
     Timer1.start();
     const QDeadlineTimer deadline(waitMs, Qt::PreciseTimer);
@@ -174,14 +203,11 @@ QString PanelLink::Transact(const QString &command, int timeoutMs)
 
     const bool timedOut = expired();
     const qint64 waitedMs = waitMs - deadline.remainingTime();
-    if (!timedOut)
-        qCDebug(lcLink).nospace() << "COM" << portNumber << " reply after " << waitedMs << " ms: " << reply;
-    else
-        qCDebug(lcLink).nospace() << "COM" << portNumber << (m_cancelled ? " cancelled" : " time-out")
-                                  << " after " << waitedMs << " of " << waitMs << " ms, received: " << reply;
-    m_dbg.append(DebugBox::rtfCOM, port + QStringLiteral("<- ") +
-                                       (timedOut ? timeoutText(timeoutMs) : QString::fromLatin1(reply)) +
-                                       QStringLiteral("\r\n"));
+    logReplyEnd(portNumber,
+                timedOut ? (m_cancelled ? ReplyEnd::Cancelled : ReplyEnd::TimedOut) : ReplyEnd::Answered,
+                waitedMs, waitMs, reply);
+    m_dbg.append(DebugBox::rtfCOM, replyTrafficLine(portNumber, timedOut ? timeoutText(timeoutMs)
+                                                                         : QString::fromLatin1(reply)));
     Timer1.stop();
     if (IsReplyOfAnotherCommand(command, reply))
         markOutOfStep("the reply is of another command's form", reply);
@@ -197,8 +223,7 @@ QByteArray PanelLink::dropWaitingInput()
         return QByteArray();
 #ifdef Q_OS_WIN
     // Qt keeps a read pending on a Windows port: what came late is in its buffer once the
-    // finished reads are delivered. Purging the driver as well restarts that reading, so it
-    // is done only when there is something to drop.
+    // finished reads are delivered.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QByteArray dropped = m_port.isOpen() ? m_port.readAll() : QByteArray();
     if (!dropped.isEmpty() && m_port.isOpen())
@@ -220,10 +245,11 @@ QByteArray PanelLink::dropWaitingInput()
     return dropped;
 }
 
-void PanelLink::markOutOfStep(const char *why, const QByteArray &bytes)
+void PanelLink::markOutOfStep(const char *why, const QByteArray &bytes, int port)
 {
     if (!m_outOfStep)
-        qCDebug(lcLink).nospace() << "COM" << m_portNumber << " out of step: " << why << ": " << bytes;
+        qCDebug(lcLink).nospace() << "COM" << (port >= 0 ? port : m_portNumber) << " out of step: " << why
+                                  << ": " << bytes;
     m_outOfStep = true;
 }
 
@@ -313,8 +339,30 @@ QString PanelLink::TransactOnce(const QString &command, int timeoutMs)
 void PanelLink::cancelAll()
 {
     m_cancelled = true;
+    for (SearchLine *line : std::as_const(m_lines))
+        line->cancel();
     if (m_wait)
         m_wait->exit(Woken);
+}
+
+OpenProbe PanelLink::platformOpenProbe()
+{
+#ifdef Q_OS_WIN
+    // As QSerialPort opens a port; a device that makes this block holds only this thread.
+    return [](const QString &device) {
+        const QString path =
+            device.startsWith(QLatin1String("\\\\.\\")) ? device : QStringLiteral("\\\\.\\") + device;
+        const HANDLE handle =
+            ::CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), GENERIC_READ | GENERIC_WRITE, 0,
+                          nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return false;
+        ::CloseHandle(handle);
+        return true;
+    };
+#else
+    return {}; // opening a serial device never blocks here (O_NONBLOCK)
+#endif
 }
 
 void PanelLink::Timer1_Timer()

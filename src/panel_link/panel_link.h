@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/panel_link_api.h"
+#include "search_line.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
 
 class IDebugTexts;
@@ -20,7 +22,7 @@ class StatusPanel;
 
 // The one serial port of the program: open/close, one framed command/reply exchange with a
 // time-out, the traffic log (rtfCOM) and the line events.
-class PanelLink : public QObject, public IPanelLink
+class PanelLink : public QObject, public IPanelLink, private SearchLineHost
 {
     Q_OBJECT
 public:
@@ -38,8 +40,7 @@ public:
     const Waits &waits() const { return m_waits; }
     static constexpr int PinoutPollMs = 200;
     static constexpr int SystemPortsMaxAgeMs = 1000;
-    // A reply is kept up to this size; a device that floods the line cannot eat memory.
-    static constexpr qsizetype MaxReply = 64 * 1024;
+    static constexpr qsizetype MaxReply = ::MaxReply;
 
     PanelLink(IDebugTexts &dbg, StatusPanel &status, IDialogs &dialogs, SettingsStore &settings,
               QObject *parent = nullptr);
@@ -51,8 +52,22 @@ public:
     QString Transact(const QString &command, int timeoutMs) override;
     QString TransactOnce(const QString &command, int timeoutMs) override;
 
+    std::unique_ptr<ISearchLine> searchLine(int port) override;
+
     std::optional<PortAccessProblem> accessProblem() const override { return m_accessProblem; }
-    void clearAccessProblem() override { m_accessProblem.reset(); }
+    QList<PortAccessProblem> accessProblems() const override { return m_accessProblems; }
+    void clearAccessProblem() override
+    {
+        m_accessProblem.reset();
+        m_accessProblems.clear();
+    }
+
+    // Asked on a thread of its own before a search line opens a device: whether the system
+    // opens it at all. The line waits for the answer on the event loop, as long as one
+    // exchange may last, so a device whose opening blocks (a Windows virtual port that hangs
+    // in CreateFile) holds only its own line. Windows has one by default; a test sets its own.
+    void setOpenProbe(OpenProbe probe) { m_openProbe = std::move(probe); }
+    static OpenProbe platformOpenProbe();
 
     void cancelAll() override;
     void resetCancel() override { m_cancelled = false; }
@@ -73,7 +88,7 @@ public:
     void Timer1_Timer();
 
     // The device that port n opens (the "Ports" settings, else the system's ports).
-    QString deviceForPort(int port) const;
+    QString deviceForPort(int port) const override;
     bool isPortOpen() const { return m_port.isOpen(); }
 
     // The one-shot time-out of the running exchange; its tick disables it.
@@ -86,10 +101,21 @@ private:
 
     // What was waiting, read and dropped.
     QByteArray dropWaitingInput();
-    void markOutOfStep(const char *why, const QByteArray &bytes);
+    void markOutOfStep(const char *why, const QByteArray &bytes, int port = -1);
+    void lineOutOfStep(int port, const char *why, const QByteArray &bytes) override
+    {
+        markOutOfStep(why, bytes, port);
+    }
     // Listens on the last command's port until the line is quiet: the longest lateness a
     // reply showed (ms after the last command; 0 when none came).
     int drain();
+    bool openDevice(QSerialPort &port, int portNumber, const QString &device) override;
+    void noteAccessProblem(const PortAccessProblem &problem);
+    int waitFor(int timeoutMs) const override;
+    int settlePauseMs() const override { return m_waits.settlePauseMs; }
+    const OpenProbe &openProbe() const override { return m_openProbe; }
+    void lineAdded(SearchLine *line) override { m_lines.append(line); }
+    void lineRemoved(SearchLine *line) override { m_lines.removeOne(line); }
     void onPortError(QSerialPort::SerialPortError error);
     void startPinoutWatch();
     void pollPinout();
@@ -108,6 +134,9 @@ private:
     mutable QStringList m_systemPorts;
     mutable QElapsedTimer m_systemPortsRead;
     std::optional<PortAccessProblem> m_accessProblem;
+    QList<PortAccessProblem> m_accessProblems;
+    OpenProbe m_openProbe = platformOpenProbe();
+    QList<SearchLine *> m_lines; // the search lines alive, which a cancel ends too
 
     QTimer m_pinoutPoll;
     QSerialPort::PinoutSignals m_pinout;

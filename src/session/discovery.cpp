@@ -8,18 +8,7 @@
 #include "panel_link/reply.h"
 #include "protocol/panel_commands.h"
 #include "protocol/panel_kinds.h"
-
-#include <array>
-
-QString IdentificationPayload(const QString &reply, QChar marker)
-{
-    // Collection stops at the read that brings the first "OK", and a reply ends with it:
-    // bytes after it in that read came with something else, a late reply, so nothing counts.
-    const bool formed = reply.size() >= 3 && reply.front() == marker &&
-                        reply.indexOf(QLatin1String("OK")) == reply.size() - 2 &&
-                        !reply.contains(QLatin1String("ERROR"));
-    return formed ? ReplyValue(reply) : QString();
-}
+#include "session/port_search.h"
 
 Discovery::Discovery(const DiscoveryContext &ctx) : m_ctx(ctx) {}
 
@@ -68,30 +57,36 @@ PanelIdentity Discovery::FindPanel(PanelIdentity panel)
     m_ctx.link.setPort(panel.port);
     if (quickCheck(panel))
         return panel;
+    // The simulator answers every port alike and at once: the scan runs as specified, port by
+    // port, through the reply fields.
+    if (m_ctx.dbg.isChecked(DebugOption::chkDbgEmulator))
+        return scanOneByOne(std::move(panel));
 
-    struct Trial
-    {
-        const char *letter;
-        const QString &command;
-        const QString *fallback;
-    };
-    const std::array<Trial, 4> trials = {{
-        {"L", PanelCommands::SLPE, &PanelCommands::SLRPRE},
-        {"J", PanelCommands::SJPE, nullptr},
-        {"", PanelCommands::SRPRE, nullptr},
-        {"", PanelCommands::SPE, nullptr},
-    }};
+    const SearchOutcome outcome = PortSearch(m_ctx.link, m_ctx.dbg, m_ctx.bar, PortCount).run();
+    panel.port = quint8(outcome.port);
+    panel.addressLetter = outcome.letter;
+    panel.panelNumber = outcome.payload;
+    m_ctx.link.setPort(outcome.port);
+    if (outcome.found)
+        m_ctx.settings.setValue(SettingsKeys::AddrPanel, panel.addressLetter);
+    return panel;
+}
+
+PanelIdentity Discovery::scanOneByOne(PanelIdentity panel)
+{
     IStatusBar &bar = m_ctx.bar;
     for (int port = 1; port <= PortCount; ++port) {
         panel.port = quint8(port);
         m_ctx.link.setPort(port);
         bar.setScanProgress(port, PortCount);
-        for (const Trial &trial : trials) {
-            panel.addressLetter = QString::fromLatin1(trial.letter);
-            bar.setPanelText(QStringLiteral("COM"), QStringLiteral(" COM:%1 ").arg(port));
-            const bool found = trial.fallback ? askNumberWithFallback(panel, trial.command, *trial.fallback)
-                                              : askNumber(panel, trial.command);
-            if (found) {
+        for (const ScanStep &step : scanSteps()) {
+            // The fallback "SLRPRE" is asked only when "SLPE" gave no panel number, as now.
+            const bool fallback = &step.command == &PanelCommands::SLRPRE;
+            if (!fallback) {
+                panel.addressLetter = QString::fromLatin1(step.letter);
+                bar.setPanelText(QStringLiteral("COM"), QStringLiteral(" COM:%1 ").arg(port));
+            }
+            if (askNumber(panel, step.command)) {
                 m_ctx.settings.setValue(SettingsKeys::AddrPanel, panel.addressLetter);
                 bar.setScanProgress(-1, PortCount);
                 return panel;

@@ -5,6 +5,7 @@
 #include "core/panel_identity.h"
 #include "core/quib_context.h"
 #include "core/status_bar.h"
+#include "session/port_search.h"
 
 class IDebugTexts;
 class IPanelLink;
@@ -24,12 +25,8 @@ struct DiscoveryContext
     SettingsStore &settings;
 };
 
-// The payload of an identification reply of the form marker, payload, "OK" ("P05OK" with
-// marker 'P' gives "05"); "" for any other reply, which answers no identification command
-// of that kind: a refusal, a time-out, "NO_COM", or a late reply to another command.
-QString IdentificationPayload(const QString &reply, QChar marker);
-
-// Finds the panel (quick check at the remembered port, then COM1 to COM15), reads its
+// Finds the panel (quick check at the remembered port, then COM1 to COM15 side by side, with
+// the answer the one-by-one scan would give), reads its
 // number and the versions of its sections. Every identification command goes through
 // AskPanel, so the debug window's simulator can stand in for the panel. Each step starts
 // from the identity the last one (or the last session) left and returns it, completed; a
@@ -55,6 +52,8 @@ private:
     // The payload of the reply to an identification command, by its row's marker.
     QString askPayload(const QString &command);
     bool quickCheck(PanelIdentity &panel);
+    // The scan as specified, one port and one trial after the other.
+    PanelIdentity scanOneByOne(PanelIdentity panel);
     bool askNumber(PanelIdentity &panel, const QString &command);
     bool askNumberWithFallback(PanelIdentity &panel, const QString &command, const QString &fallback);
 

@@ -452,6 +452,9 @@ void UpdateSession::runUpdaters(PanelIdentity &panel, Result &result)
 
 QString UpdateSession::accessProblemLine() const
 {
-    const std::optional<PortAccessProblem> problem = m_ctx.link.accessProblem();
-    return problem ? describeAccessProblem(*problem) : QString();
+    // The ports are tried side by side: each one that could not be opened is told once.
+    QStringList lines;
+    for (const PortAccessProblem &problem : m_ctx.link.accessProblems())
+        lines << describeAccessProblem(problem);
+    return lines.join(CRLF);
 }

@@ -290,11 +290,13 @@ void MainWindow::buildStatusBar()
     m_statPanel = statusPanelLabel(sbStatusBar, statKey);
     m_statPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_comPanel = statusPanelLabel(sbStatusBar, comKey);
-    // Wide enough for its longest text, so the panels do not move while a scan counts ports.
+    // Wide enough for its usual texts, so the panels do not move while a search narrows down
+    // the ports it still tries.
     const QFontMetrics metrics = m_comPanel->fontMetrics();
-    m_comPanel->setFixedWidth(qMax(metrics.horizontalAdvance(QStringLiteral(" NO PANEL ")),
-                                   metrics.horizontalAdvance(QStringLiteral(" COM:255 "))) +
-                              2 * m_comPanel->frameWidth() + metrics.averageCharWidth());
+    int comWidth = 0;
+    for (const char *text : {" NO PANEL ", " COM:255 ", " COM:1-7,9-15 "})
+        comWidth = qMax(comWidth, metrics.horizontalAdvance(QLatin1String(text)));
+    m_comPanel->setFixedWidth(comWidth + 2 * m_comPanel->frameWidth() + metrics.averageCharWidth());
     m_dataPanel = statusPanelLabel(sbStatusBar, dataKey);
     m_comPanel->installEventFilter(this);
     m_statPanel->installEventFilter(this);

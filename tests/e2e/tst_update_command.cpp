@@ -5,6 +5,7 @@
 #include "data_service_fixture.h"
 #include "emulator_fixture.h"
 #include "panel_on_com3.h"
+#include "pty_peer.h"
 #include "test_proxy.h"
 #include "test_socks5.h"
 #include "tls_front.h"
@@ -15,6 +16,7 @@
 #include "session/session_parts.h"
 #include "shell/update_command.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,6 +28,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <memory>
+#include <vector>
 
 namespace {
 const QString eol = outputLines({QString()}); // standard output's line end
@@ -99,6 +103,13 @@ const QString supeBody2016 = QStringLiteral(
 const QString supeBodyOld =
     QStringLiteral("0331603\\r\\n07 19 34 52 68 85 41\\r\\n0000000000\\r\\n0061234567\\r\\n"
                    "0003821045\\r\\n0000035612\\r\\n0000002847\\r\\nE");
+
+// What the kind 05 panel under "L" gets in a whole session that writes everything.
+QStringList kind05Session()
+{
+    return QStringList({"SLPE", "SLVE", "SJVE", "SLRDE", "SLWZE"}) + sampleDrawRows("SLWY00E") +
+           sampleLateRows() + QStringList({"SJR00E", "SJW N0 " + supeBody2016, "SJWME"});
+}
 
 // The log of a kind 05 session whose three downloads all failed for the same reason.
 QString noDataArrived(const QString &reason)
@@ -271,6 +282,7 @@ private slots:
     void lottoAndSuperenalottoPanelFoundAtOnce();
     void panelFoundOnlyInTheSecondAttempt();
     void noPanelAnywhere();
+    void panelOnCom15AmongFourteenSilentPorts();
     void panelKinds_data();
     void panelKinds();
     void serviceDown();
@@ -316,9 +328,7 @@ void TestUpdateCommand::lottoAndSuperenalottoPanelFoundAtOnce()
     QCOMPARE(run.out, sessionStart + dataSent + lottoLines(historyLine) + lateLine + supeStored + sessionEnd);
     QCOMPARE(run.err, QString());
     QCOMPARE(run.exitCode, 0);
-    const QStringList expected = QStringList({"SLPE", "SLVE", "SJVE", "SLRDE", "SLWZE"}) +
-                                 sampleDrawRows("SLWY00E") + sampleLateRows() +
-                                 QStringList({"SJR00E", "SJW N0 " + supeBody2016, "SJWME"});
+    const QStringList expected = kind05Session();
     QCOMPARE(rig.panel.transcriptLines(), expected);
     QCOMPARE(rig.service.logLines(), requests({"Estr", "Rita", "Supe", "MSG"}, "0588000204"));
     // The quick check answered: no scan, so "AddrPanel" stays as it was; the port is kept.
@@ -376,6 +386,43 @@ void TestUpdateCommand::noPanelAnywhere()
     QVERIFY(!quib.hasStoredSetting("Settings/AddrPanel"));
     QCOMPARE(quib.storedSetting("Settings/COMport"), QStringLiteral("15"));
     qInfo("two scans over 15 absent ports: %lld ms for the whole process", run.wallMs);
+}
+
+// A first install: nothing remembered, fourteen ports with something that never answers, the
+// panel on the last one. The search finds it as the one-by-one scan would, and the whole
+// update goes through.
+void TestUpdateCommand::panelOnCom15AmongFourteenSilentPorts()
+{
+    std::vector<std::unique_ptr<PtyPeer>> silent; // lines where nobody answers, in this process
+    UpdateCommand quib;
+    for (int port = 1; port <= 14; ++port) {
+        silent.push_back(std::make_unique<PtyPeer>());
+        QVERIFY(silent.back()->ready);
+        quib.ports[port] = silent.back()->path();
+    }
+    EmulatorFixture panel(behind);
+    DataServiceFixture service;
+    QVERIFY(panel.isReady() && service.isReady());
+    quib.ports[15] = panel.slavePath();
+    quib.settings = {{"Settings/ServiceBase", service.base()}}; // COMport 5, no letter
+
+    const UpdateRun run = quib.run();
+    QVERIFY(run.finished);
+    QCOMPARE(run.out, sessionStart + dataSent + lottoLines(historyLine) + lateLine + supeStored + sessionEnd);
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exitCode, 0);
+    const QStringList expected = kind05Session();
+    QCOMPARE(panel.transcriptLines(), expected);
+    const QStringList scan = {"SLPE", "SLRPRE", "SJPE", "SRPRE", "SPE"};
+    QCoreApplication::processEvents(); // what the silent lines have not read yet
+    for (int port = 1; port <= 14; ++port) {
+        const QString expected =
+            (port == 5 ? QStringList{"SRPRE"} + scan : scan).join(QStringLiteral("\r\n"));
+        QCOMPARE(QString::fromLatin1(silent[size_t(port - 1)]->received), expected + QStringLiteral("\r\n"));
+    }
+    QCOMPARE(quib.storedSetting("Settings/AddrPanel"), QStringLiteral("L"));
+    QCOMPARE(quib.storedSetting("Settings/COMport"), QStringLiteral("15"));
+    qInfo("panel on COM15 behind fourteen silent ports: %lld ms for the whole update", run.wallMs);
 }
 
 void TestUpdateCommand::panelKinds_data()
@@ -661,9 +708,7 @@ void TestUpdateCommand::aReaderThatGoesAwayEndsNothing()
     // The session still had lines to write after the reader left: the last draw was not out yet.
     QVERIFY2(!sentWhenTheReaderLeft.contains(QStringLiteral("SJWME")),
              qPrintable(sentWhenTheReaderLeft.join(QLatin1Char('|'))));
-    const QStringList expected = QStringList({"SLPE", "SLVE", "SJVE", "SLRDE", "SLWZE"}) +
-                                 sampleDrawRows("SLWY00E") + sampleLateRows() +
-                                 QStringList({"SJR00E", "SJW N0 " + supeBody2016, "SJWME"});
+    const QStringList expected = kind05Session();
     QCOMPARE(rig.panel.transcriptLines(), expected);
     QCOMPARE(run.err, QString());
     QCOMPARE(quib.storedSetting("Settings/COMport"), QStringLiteral("3"));
@@ -1365,12 +1410,18 @@ void TestUpdateCommand::aSecondQuibFindsThePortBusy()
     UpdateCommand &quib = rig.quib;
     QSerialPort window(panel.slavePath());
     QVERIFY(window.open(QIODevice::ReadWrite));
+    // Another port held as well: the search tries both ten times, and names each once.
+    EmulatorFixture other({"--silent"});
+    QVERIFY2(other.isReady(), qPrintable(other.errorText()));
+    quib.ports[7] = other.slavePath();
+    QSerialPort otherProgram(other.slavePath());
+    QVERIFY(otherProgram.open(QIODevice::ReadWrite));
 
     const UpdateRun run = quib.run();
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(
-        run.out.contains(QStringLiteral("Porta %1 occupata da un altro programma").arg(panel.slavePath())),
-        qPrintable(run.out));
+    for (const QString &device : {panel.slavePath(), other.slavePath()})
+        QVERIFY2(run.out.count(QStringLiteral("Porta %1 occupata da un altro programma").arg(device)) == 1,
+                 qPrintable(run.out));
     QCOMPARE(panel.transcriptLines(), QStringList());
     QCOMPARE(rig.service.logLines(), QStringList());
     quib.arguments = {QStringLiteral("--status")};

@@ -5,9 +5,11 @@
 
 #include "panel_link/reply.h"
 #include "session/discovery.h"
+#include "session/port_search.h"
 
 #include <QHash>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -44,7 +46,11 @@ private slots:
     void quickCheck();
     void unknownRememberedLetter_data();
     void unknownRememberedLetter();
-    void scanTriesEveryPortInOrder();
+    void scanFindsWhatTheOneByOneScanFinds_data();
+    void scanFindsWhatTheOneByOneScanFinds();
+    void comTextNamesThePortsStillTried_data();
+    void comTextNamesThePortsStillTried();
+    void cancelStopsEveryPort();
     void scanThatFindsNothing();
     void panelNumberBounds_data();
     void panelNumberBounds();
@@ -218,40 +224,132 @@ void TestDiscovery::unknownRememberedLetter()
 
     QCOMPARE(s.link.commands().size(), commands);
     if (commands)
-        QCOMPARE(s.link.commands().mid(0, 5), scanOfOnePort);
+        QCOMPARE(s.link.commandsOn(1), scanOfOnePort);
     else
         QCOMPARE(s.panel.panelNumber, number);
 }
 
-// Remembered letter empty, the panel answers only "SPE" on COM2: trials in order, the port
-// set on the link before each, " COM:n " before each, "AddrPanel" saved as the empty string.
-void TestDiscovery::scanTriesEveryPortInOrder()
+// Panels on some ports ("port:CMD=REPLY"), each exchange taking its port's time: the scan
+// tries the ports side by side and ends with what the one-by-one scan finds, the lowest port
+// that gives a panel number, with the letter of its first trial that did, however fast a
+// higher port answers.
+void TestDiscovery::scanFindsWhatTheOneByOneScanFinds_data()
 {
+    QTest::addColumn<QStringList>("panels");
+    QTest::addColumn<QList<int>>("delays"); // ms per exchange on ports 1..; the rest 1 ms
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QStringList>("lastPortSent"); // what went out on that port
+
+    QTest::newRow("a panel that answers only SPE on COM2 is found by the fourth trial, letter empty")
+        << QStringList{"2:SPE=P0300000009OK"} << QList<int>{} << 2 << ""
+        << "0300000009" << scanOfOnePort;
+    QTest::newRow("a panel on COM1 under L is found by its first trial")
+        << QStringList{"1:SLPE=P0588000204OK"} << QList<int>{} << 1 << "L"
+        << "0588000204" << QStringList{"SLPE"};
+    QTest::newRow("a panel on COM8 under J")
+        << QStringList{"8:SJPE=P0123456789OK"} << QList<int>{} << 8 << "J"
+        << "0123456789" << QStringList{"SLPE", "SLRPRE", "SJPE"};
+    QTest::newRow("a panel on COM15 answering the fallback SLRPRE keeps the letter L")
+        << QStringList{"15:SLRPRE=P0588000204OK"} << QList<int>{} << 15 << "L"
+        << "0588000204" << QStringList{"SLPE", "SLRPRE"};
+    QTest::newRow("a lower port answering its last trial wins over a faster higher port")
+        << QStringList{"3:SPE=P0300000009OK", "9:SLPE=P0588000204OK"} << QList<int>{20, 20, 20} << 3 << ""
+        << "0300000009" << scanOfOnePort;
+    QTest::newRow("of two panels answering alike the lower one wins, though it is slower")
+        << QStringList{"4:SJPE=P0123456789OK", "5:SJPE=P0123456700OK"} << QList<int>{1, 1, 1, 30} << 4 << "J"
+        << "0123456789" << QStringList{"SLPE", "SLRPRE", "SJPE"};
+    QTest::newRow("a reply that is no panel number on a lower port does not stop the search")
+        << QStringList{"2:SLPE=P0000000001OK", "6:SRPRE=P0100000002OK"} << QList<int>{} << 6 << ""
+        << "0100000002" << QStringList{"SLPE", "SLRPRE", "SJPE", "SRPRE"};
+}
+
+void TestDiscovery::scanFindsWhatTheOneByOneScanFinds()
+{
+    QFETCH(QStringList, panels);
+    QFETCH(QList<int>, delays);
+    QFETCH(int, port);
+    QFETCH(QString, letter);
+    QFETCH(QString, number);
+    QFETCH(QStringList, lastPortSent);
+
     Seams s;
-    s.panel.port = 7;
-    QStringList seen; // command@port as the link saw it
-    s.link.replyFor = [&s, &seen](const QString &command) {
-        seen << QStringLiteral("%1@%2").arg(command).arg(s.link.port);
-        return (s.link.port == 2 && command == QLatin1String("SPE")) ? QStringLiteral("P0300000009OK")
-                                                                     : QString();
+    s.panel.port = 7;                // a port with no panel: the quick check finds nothing
+    QHash<QString, QString> replies; // "port:CMD" -> reply
+    for (const QString &panel : panels)
+        replies.insert(panel.section(QLatin1Char('='), 0, 0), panel.section(QLatin1Char('='), 1));
+    s.link.replyFor = [&s, &replies](const QString &command) {
+        return replies.value(QStringLiteral("%1:%2").arg(s.link.port).arg(command));
     };
-    s.settings.setValue(SettingsKeys::AddrPanel, QStringLiteral("L")); // to see it overwritten
+    s.link.lineDelayMs = [&delays](int linePort, const QString &) {
+        return linePort <= delays.size() ? delays[linePort - 1] : 1;
+    };
+    s.settings.setValue(SettingsKeys::AddrPanel, QStringLiteral("X")); // to see it overwritten
 
     s.panel = Discovery(s.ctx).FindPanel(s.panel);
 
-    QStringList expected = {"SRPRE@7"};
-    for (int port : {1, 2})
-        expected << QStringLiteral("SLPE@%1").arg(port) << QStringLiteral("SLRPRE@%1").arg(port)
-                 << QStringLiteral("SJPE@%1").arg(port) << QStringLiteral("SRPRE@%1").arg(port)
-                 << QStringLiteral("SPE@%1").arg(port);
-    QCOMPARE(seen, expected);
-    QCOMPARE(s.panel.port, quint8(2));
+    QCOMPARE(s.panel.port, quint8(port));
+    QCOMPARE(s.panel.addressLetter, letter);
+    QCOMPARE(s.panel.panelNumber, number);
+    QCOMPARE(s.settings.value(SettingsKeys::AddrPanel, QStringLiteral("unset")), letter);
+    QCOMPARE(s.link.port, port); // the updaters go where the panel is
+    // Every port below tried all its trials in order; the found one stopped at its answer;
+    // none above went past the trials in order.
+    for (int p = 1; p <= Discovery::PortCount; ++p) {
+        const QStringList sent = s.link.commandsOn(p).mid(p == 7 ? 1 : 0); // 7: the quick check first
+        if (p < port)
+            QCOMPARE(sent, scanOfOnePort);
+        else if (p == port)
+            QCOMPARE(sent, lastPortSent);
+        else
+            QCOMPARE(sent, scanOfOnePort.mid(0, sent.size()));
+    }
+    QCOMPARE(s.bar.comTexts.first(), QStringLiteral(" COM:1-15 "));
+    QCOMPARE(s.bar.comTexts.last(), QStringLiteral(" COM:%1 ").arg(port));
+    QCOMPARE(s.bar.progress.last(), -1);
+    // The reply fields end as the one-by-one scan leaves them: the found port's reply in its
+    // command's field.
+    DebugBox box;
+    QVERIFY(DebugDefaults::replyBoxFor(lastPortSent.last(), &box));
+    QCOMPARE(s.dbg.text(box), replies.value(QStringLiteral("%1:%2").arg(port).arg(lastPortSent.last())));
+}
+
+void TestDiscovery::comTextNamesThePortsStillTried_data()
+{
+    QTest::addColumn<QList<int>>("ports");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("all fifteen are one range")
+        << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15} << " COM:1-15 ";
+    QTest::newRow("one port is its number") << QList<int>{8} << " COM:8 ";
+    QTest::newRow("gaps split the ranges") << QList<int>{1, 2, 3, 5, 7, 8, 9} << " COM:1-3,5,7-9 ";
+    QTest::newRow("two neighbours are a range") << QList<int>{14, 15} << " COM:14-15 ";
+}
+
+void TestDiscovery::comTextNamesThePortsStillTried()
+{
+    QFETCH(QList<int>, ports);
+    QFETCH(QString, text);
+    QCOMPARE(PortSearch::comText(ports), text);
+}
+
+// Closing the program mid-search: every port stops at once, nothing more goes out, no
+// letter is saved.
+void TestDiscovery::cancelStopsEveryPort()
+{
+    Seams s;
+    s.link.defaultReply = QString();
+    s.link.lineDelayMs = [](int, const QString &) { return 50; };
+    s.settings.setValue(SettingsKeys::AddrPanel, QStringLiteral("J"));
+    QTimer::singleShot(10, [&s] { s.link.cancelAll(); });
+
+    s.panel = Discovery(s.ctx).FindPanel(s.panel);
+
+    QVERIFY(s.link.sent.size() <= 1); // the quick check's command alone went out
+    QCOMPARE(s.panel.panelNumber, QString());
     QCOMPARE(s.panel.addressLetter, QString());
-    QCOMPARE(s.panel.panelNumber, QStringLiteral("0300000009"));
-    QCOMPARE(s.settings.value(SettingsKeys::AddrPanel, QStringLiteral("unset")), QString());
-    QCOMPARE(s.bar.comTexts, (QStringList{" COM:1 ", " COM:1 ", " COM:1 ", " COM:1 ", " COM:2 ", " COM:2 ",
-                                          " COM:2 ", " COM:2 "}));
-    QCOMPARE(s.bar.progress, (QList<int>{1, 2, -1}));
+    QCOMPARE(s.settings.value(SettingsKeys::AddrPanel), QStringLiteral("J"));
 }
 
 // No port can be opened: 1 + 75 requests, port 15, letter empty, no number ("NO_COM" is no
@@ -271,9 +369,11 @@ void TestDiscovery::scanThatFindsNothing()
     QCOMPARE(s.panel.addressLetter, QString());
     QCOMPARE(s.panel.panelNumber, QString());
     QCOMPARE(s.settings.value(SettingsKeys::AddrPanel), QStringLiteral("L"));
-    QCOMPARE(s.bar.progress.size(), 16);
-    QCOMPARE(s.bar.progress.last(), -1);
-    QCOMPARE(s.bar.comTexts.size(), 60);
+    QList<int> progress; // ports done, then the indicator hidden
+    for (int done = 0; done <= 15; ++done)
+        progress << done;
+    QCOMPARE(s.bar.progress, progress << -1);
+    QCOMPARE(s.bar.comTexts.first(), QStringLiteral(" COM:1-15 "));
     QCOMPARE(s.bar.comTexts.last(), QStringLiteral(" COM:15 "));
     DebugBox box;
     QVERIFY(DebugDefaults::replyBoxFor(QStringLiteral("SPE"), &box));
@@ -428,8 +528,16 @@ void TestDiscovery::repliesOfAnotherFormAreNoAnswers()
     QVERIFY(IsPanelNumber(s.panel.panelNumber));
     s.panel = discovery.CompletePanelIdentity(s.panel);
 
-    QCOMPARE(s.dbg.asked, asked);
-    QCOMPARE(s.link.commands(), simulator ? QStringList() : asked);
+    if (simulator) {
+        QCOMPARE(s.dbg.asked, asked);
+        QVERIFY(s.link.sent.isEmpty());
+    } else {
+        // The quick check on COM3, then, when it found nothing, what the found port was asked.
+        QStringList onLink = s.link.commandsOn(3);
+        if (s.panel.port != 3)
+            onLink = onLink.mid(0, 2) + s.link.commandsOn(s.panel.port);
+        QCOMPARE(onLink, asked);
+    }
     QCOMPARE(s.panel.addressLetter, letter);
     QCOMPARE(s.panel.panelNumber, number);
     QCOMPARE(s.panel.runKind, number.left(2));

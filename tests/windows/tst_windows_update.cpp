@@ -16,6 +16,7 @@
 #include "wine_rig.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTest>
@@ -121,8 +122,11 @@ private slots:
     void initTestCase();
     void wholeUpdateMatchesTheLinuxBuild();
     void ctrlCLetsTheDrawInFlightFinish();
+    void searchAmongSilentPortsMatchesTheLinuxBuild();
 
 private:
+    // The given ports (number -> device), every other one absent; as setUp otherwise.
+    bool setUpPorts(const QMap<int, QString> &devices, const DataServiceFixture &service, QString *error);
     // COM1 is the panel, the other ports have nothing; the service is ServiceBase; no other
     // settings.
     bool setUp(const EmulatorFixture &panel, const DataServiceFixture &service, QString *error);
@@ -165,12 +169,16 @@ void TestWindowsUpdate::initTestCase()
 
 bool TestWindowsUpdate::setUp(const EmulatorFixture &panel, const DataServiceFixture &service, QString *error)
 {
+    return setUpPorts({{1, panel.slavePath()}}, service, error);
+}
+
+bool TestWindowsUpdate::setUpPorts(const QMap<int, QString> &devices, const DataServiceFixture &service,
+                                   QString *error)
+{
     const QString ports = QStringLiteral("HKLM\\Software\\Wine\\Ports");
-    if (!m_wine->reg({"add", ports, "/v", "COM1", "/d", panel.slavePath(), "/f"}, error))
-        return false;
-    for (int n = 2; n <= 15; ++n) {
-        const QString absent = m_app.filePath(QStringLiteral("absent-COM%1").arg(n));
-        if (!m_wine->reg({"add", ports, "/v", QStringLiteral("COM%1").arg(n), "/d", absent, "/f"}, error))
+    for (int n = 1; n <= 15; ++n) {
+        const QString device = devices.value(n, m_app.filePath(QStringLiteral("absent-COM%1").arg(n)));
+        if (!m_wine->reg({"add", ports, "/v", QStringLiteral("COM%1").arg(n), "/d", device, "/f"}, error))
             return false;
     }
     m_wine->stopServer(); // the port map is read when the server starts
@@ -319,4 +327,71 @@ void TestWindowsUpdate::ctrlCLetsTheDrawInFlightFinish()
 }
 
 QTEST_MAIN(TestWindowsUpdate)
+
+// A first install on Windows: fourteen COM ports with something that never answers, the panel
+// on COM15. The search under Wine (each port opened through the open probe's CreateFile on a
+// thread of its own, then by Qt) finds it as the Linux build does, with the same commands on
+// every port.
+void TestWindowsUpdate::searchAmongSilentPortsMatchesTheLinuxBuild()
+{
+    struct Side
+    {
+        std::vector<std::unique_ptr<EmulatorFixture>> silent;
+        std::unique_ptr<EmulatorFixture> panel = std::make_unique<EmulatorFixture>(behind);
+        DataServiceFixture service;
+        QMap<int, QString> devices;
+        bool start(QString *error)
+        {
+            for (int n = 1; n <= 14; ++n) {
+                silent.push_back(std::make_unique<EmulatorFixture>(QStringList{"--silent"}));
+                if (!silent.back()->isReady()) {
+                    *error = silent.back()->errorText();
+                    return false;
+                }
+                devices.insert(n, silent.back()->slavePath());
+            }
+            devices.insert(15, panel->slavePath());
+            *error = panel->errorText() + service.errorText();
+            return panel->isReady() && service.isReady();
+        }
+    };
+    QString error;
+    Side linuxSide;
+    QVERIFY2(linuxSide.start(&error), qPrintable(error));
+    UpdateCommand linuxQuib;
+    linuxQuib.settings = {{"Settings/ServiceBase", linuxSide.service.base()}};
+    for (auto it = linuxSide.devices.cbegin(); it != linuxSide.devices.cend(); ++it)
+        linuxQuib.ports[it.key()] = it.value();
+    const UpdateRun linuxRun = linuxQuib.run();
+    QVERIFY(linuxRun.finished);
+    QCOMPARE(linuxRun.exitCode, 0);
+
+    Side windowsSide;
+    QVERIFY2(windowsSide.start(&error), qPrintable(error));
+    QVERIFY2(setUpPorts(windowsSide.devices, windowsSide.service, &error), qPrintable(error));
+    QProcessEnvironment preload;
+    preload.insert("LD_PRELOAD", m_preload);
+    QElapsedTimer clock;
+    clock.start();
+    const WineRun windowsRun =
+        m_wine->wine({WineRig::windowsPath(m_app.filePath("quib.exe")), "--update"}, 120000, preload);
+    const qint64 windowsMs = clock.elapsed();
+    QVERIFY2(windowsRun.finished, qPrintable(QString::fromUtf8(windowsRun.out + windowsRun.err)));
+    QCOMPARE(windowsRun.exitCode, 0);
+
+    QCOMPARE(windowsRun.out, linuxRun.out.toUtf8().replace("\n", "\r\n"));
+    QCOMPARE(fileBytes(windowsSide.panel->transcriptPath()), fileBytes(linuxSide.panel->transcriptPath()));
+    QCOMPARE(windowsSide.panel->transcriptLines().mid(0, 3), (QStringList{"SLPE", "SLVE", "SJVE"}));
+    const QStringList scan = {"SLPE", "SLRPRE", "SJPE", "SRPRE", "SPE"};
+    for (size_t i = 0; i < 14; ++i) {
+        const QStringList expected = i == 4 ? QStringList{"SRPRE"} + scan : scan; // COM5: the quick check
+        QCOMPARE(windowsSide.silent[i]->transcriptLines(), expected);
+        QCOMPARE(linuxSide.silent[i]->transcriptLines(), expected);
+    }
+    const QString stored = m_wine->regQuery({"HKCU\\Software\\Quib\\Quib", "/s"});
+    QVERIFY2(stored.contains(QRegularExpression("COMport\\s+REG_SZ\\s+15\\s")), qPrintable(stored));
+    QVERIFY2(stored.contains(QRegularExpression("AddrPanel\\s+REG_SZ\\s+L\\s")), qPrintable(stored));
+    qInfo("under Wine: %lld ms for the whole update, Wine's start included", windowsMs);
+}
+
 #include "tst_windows_update.moc"
