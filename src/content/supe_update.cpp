@@ -4,6 +4,7 @@
 #include "content/supe_body.h"
 #include "content/updaters.h"
 
+#include "core/data_texts.h"
 #include "core/panel_link_api.h"
 #include "core/progress_log.h"
 #include "protocol/panel_commands.h"
@@ -41,7 +42,7 @@ UpdateResult UpdateSupe(UpdaterContext &ctx, const QString &supeText, const QStr
         return {UpdateOutcome::Failed, noPort};
 
     const std::optional<PanelDraw> reply =
-        ParseSupeDrawReply(ctx.link.Transact(supeDrawQuery(layout), PanelCommands::DrawQueryTimeoutMs));
+        ParseSupeDrawReply(ctx.link.Transact(supeDrawQuery(layout), PanelCommands::SupeDrawQueryTimeoutMs));
     if (!reply)
         return {UpdateOutcome::Failed, SendRows::leaveOnUnclearReply(ctx)};
     const PanelDraw &panel = *reply;
@@ -60,11 +61,23 @@ UpdateResult UpdateSupe(UpdaterContext &ctx, const QString &supeText, const QStr
         commands.append({DataCommandPosition, supeRewriteCommand(letter, body)});
     }
     commands.append({ClosingCommandPosition, closing});
-    const QString stopped = SendRows::sendCommands(ctx, commands, supeFailure, QString());
+    const QString stopped =
+        SendRows::sendCommands(ctx, commands, PanelCommands::SupeCommandTimeoutMs, supeFailure, QString());
     ctx.log.append(crlf);
     ctx.link.ClosePort();
     const bool wrote = decision != DrawDecision::Nothing;
     if (!stopped.isEmpty())
         return {UpdateOutcome::Failed, stopped, wrote};
     return {wrote ? UpdateOutcome::Written : UpdateOutcome::NotNeeded, QString(), wrote};
+}
+
+UpdateResult UpdateSupeStep(UpdaterContext &ctx, const DataSetStep &step)
+{
+    return UpdateSupe(ctx, step.texts.supe, ctx.panel.kindCode(), step.same);
+}
+
+QString supeDrawOf(const DataTexts &texts)
+{
+    const SupeData data = ReadSupeData(texts.supe);
+    return SendRows::drawName(data.draw, data.day, data.month);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data_set_parts.h"
 #include "core/debug_flags.h"
 #include "core/panel_identity.h"
 
@@ -54,6 +55,17 @@ struct UpdateResult
 
 // Whether a draw the panel already shows is written again (as always) or left alone.
 enum class SameDraw { Rewrite, Skip };
+
+struct DataTexts;
+
+// What the session hands a data set's updater (its row's `updater`, core/data_sets.h).
+struct DataSetStep
+{
+    const DataTexts &texts; // the session's; each updater reads its own
+    SameDraw same;
+    const QString &draw;             // the data set's draw, as its row names it
+    const QStringList &alreadyShown; // the data sets this session found on the panel so far
+};
 
 // The Lotto draw results from their data text.
 UpdateResult UpdateEstr(UpdaterContext &ctx, const QString &estrText, SameDraw same = SameDraw::Rewrite);

@@ -148,10 +148,10 @@ void frmVars::buildTexts()
     lblGstrAddrPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // Single-line boxes first, then the multi-line ones, then their headings.
     for (const DataSet &set : dataSets())
-        if (!set.forPanel)
+        if (set.boxShape == BoxShape::SingleLine)
             m_singleLine.insert(set.box, lineBox(this, set.boxName));
     for (const DataSet &set : dataSets())
-        if (set.forPanel)
+        if (set.boxShape == BoxShape::Columns)
             m_multiLine.insert(set.box, textBox(this, set.boxName));
     for (const DataSet &set : dataSets())
         if (set.heading)
@@ -175,7 +175,7 @@ void frmVars::layOut()
     auto *data = new QGridLayout;
     int column = 0;
     for (const DataSet &set : dataSets()) {
-        if (!set.forPanel) {
+        if (set.boxShape == BoxShape::SingleLine) {
             options->addWidget(m_singleLine.value(set.box));
             continue;
         }
@@ -249,7 +249,7 @@ void frmVars::setDataBoxesEditable(bool on)
 {
     // Read-only boxes look it: the window's colour behind the text, as a disabled box has.
     for (const DataSet &set : dataSets()) {
-        if (!set.forPanel)
+        if (set.boxShape != BoxShape::Columns)
             continue;
         PlainTextBox *box = m_multiLine.value(set.box);
         box->setReadOnly(!on);

@@ -92,4 +92,5 @@ private:
     DataTexts m_texts;
     QStringList m_missing;
     QMap<QString, QString> m_problems;
+    const DataSet *m_fetching = nullptr; // whose transfer is running
 };

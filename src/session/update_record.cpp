@@ -121,7 +121,7 @@ UpdateRecord readUpdateRecord(SettingsStore &settings)
     record.skipped = list(QStringLiteral("Skipped"));
     record.incomplete = list(QStringLiteral("Incomplete"));
     for (const DataSet &set : dataSets()) {
-        if (!set.forPanel)
+        if (!set.sentToPanel)
             continue;
         const QString prefix = QLatin1String(set.word) + QLatin1Char('/');
         if (!raw.contains(group + prefix + QStringLiteral("Write")))
