@@ -1,5 +1,8 @@
 #pragma once
 
+// Original names (UpdateEstr, UpdateRita, UpdateSupe, StoreDrawHistory, SendDrawRows): this code does what the original program's did, so it keeps them;
+// our own helpers are in Qt style (CONTRIBUTING, "Two kinds of names").
+
 #include "core/data_set_parts.h"
 #include "core/debug_flags.h"
 #include "core/panel_identity.h"

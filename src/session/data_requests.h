@@ -1,5 +1,8 @@
 #pragma once
 
+// Original names (RequestDataSets, DataLooksValid, ShowBanner): this code does what the original program's did, so it keeps them;
+// our own helpers are in Qt style (CONTRIBUTING, "Two kinds of names").
+
 #include "core/data_sets.h"
 #include "core/program_state.h"
 #include "core/quib_context.h"

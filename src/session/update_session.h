@@ -1,5 +1,8 @@
 #pragma once
 
+// Original names (RunUpdateSession): this code does what the original program's did, so it keeps them;
+// our own helpers are in Qt style (CONTRIBUTING, "Two kinds of names").
+
 #include "core/dialogs.h"
 #include "core/quib_context.h"
 #include "session/session_result.h"
