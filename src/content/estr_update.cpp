@@ -5,6 +5,7 @@
 #include "content/updaters.h"
 #include "content/wheels.h"
 
+#include "core/data_texts.h"
 #include "core/dialogs.h"
 #include "core/panel_link_api.h"
 #include "core/progress_log.h"
@@ -38,8 +39,8 @@ QString SendDrawRows(UpdaterContext &ctx, QStringList &rows, int wheelCount)
         rows.resize(last + 1);
     if (endRowIsWY00E(kindCode(ctx)))
         rows[last] = BuildEndRowWY00E(ctx.panel.addressLetter);
-    const QString stopped =
-        SendRows::sendCommands(ctx, SendRows::tableRows(rows, 0, last), estrFailure, estrTag);
+    const QString stopped = SendRows::sendCommands(ctx, SendRows::tableRows(rows, 0, last),
+                                                   PanelCommands::LottoRowTimeoutMs, estrFailure, estrTag);
     ctx.log.append(crlf);
     return stopped;
 }
@@ -47,36 +48,20 @@ QString SendDrawRows(UpdaterContext &ctx, QStringList &rows, int wheelCount)
 UpdateResult UpdateEstr(UpdaterContext &ctx, const QString &estrText, SameDraw same)
 {
     EstrTable table = ReadEstrTable(estrText, ctx.panel.addressLetter);
-    for (const QString &code : table.refusedWheels)
-        ctx.dialogs.messageBox(insufficientDataMessage(code));
     if (table.dateRefused) {
+        for (const QString &code : table.refusedWheels)
+            ctx.dialogs.messageBox(insufficientDataMessage(code));
         ctx.dialogs.messageBox(QStringLiteral("ERRORE: formato data non riconosciuto!"));
         return {UpdateOutcome::Failed, QStringLiteral("formato data non riconosciuto")};
     }
-    if (!table.found)
-        return {UpdateOutcome::NothingToDo};
-    // A wheel whose list was refused was reported, even when a later line replaced it.
-    const QString refusedWheel =
-        table.refusedWheels.isEmpty()
-            ? QString()
-            : QStringLiteral("dati insufficienti sulla ruota n.") + table.refusedWheels.first();
-    if (SendRows::listingOnly(ctx)) {
-        SendRows::listLines(ctx, table.rows);
-        if (refusedWheel.isEmpty())
-            return {UpdateOutcome::Listed};
-        return {UpdateOutcome::Failed, refusedWheel};
-    }
-    // A partly written table would show the new date over old numbers, or archive a draw
-    // that could not be replaced: send nothing at all.
-    if (table.firstBadRow >= 0) {
-        SendRows::reportRefusedRow(ctx, table.firstBadRow, estrFailure, estrTag);
-        ctx.log.append(crlf);
-        return {UpdateOutcome::Failed, SendRows::badDataReason(table.firstBadRow)};
-    }
-    if (const QString noPort = SendRows::openPort(ctx); !noPort.isEmpty())
-        return {UpdateOutcome::Failed, noPort};
+    const SendRows::TableStart start = SendRows::startTable(
+        ctx, {table.found, table.refusedWheels, table.firstBadRow, table.rows}, estrFailure, estrTag);
+    if (start.ended)
+        return *start.ended;
+    const QString &refusedWheel = start.refusedWheel;
 
-    const QString queryReply = ctx.link.Transact(PanelCommands::SLRDE, PanelCommands::DrawQueryTimeoutMs);
+    const QString queryReply =
+        ctx.link.Transact(PanelCommands::SLRDE, PanelCommands::LottoDrawQueryTimeoutMs);
     if (const QString late = SendRows::leaveIfOutOfStep(ctx); !late.isEmpty())
         return {UpdateOutcome::Failed, late};
     const PanelDraw panel = ParseLottoDrawReply(queryReply);
@@ -106,4 +91,15 @@ UpdateResult UpdateEstr(UpdaterContext &ctx, const QString &estrText, SameDraw s
         result.reason = refusedWheel;
     }
     return result;
+}
+
+UpdateResult UpdateEstrStep(UpdaterContext &ctx, const DataSetStep &step)
+{
+    return UpdateEstr(ctx, step.texts.estr, step.same);
+}
+
+QString lottoDrawOf(const DataTexts &texts)
+{
+    const EstrTable table = ReadEstrTable(texts.estr, QString());
+    return SendRows::drawName(table.draw, table.day, table.month);
 }

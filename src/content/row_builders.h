@@ -1,5 +1,8 @@
 #pragma once
 
+// Original names (BuildDrawRow, BuildLateRow): the code does what the original program's did, so
+// it keeps them; our own helpers are in Qt style (CONTRIBUTING, "Two kinds of names").
+
 #include <QList>
 #include <QString>
 #include <QStringView>

@@ -2,6 +2,7 @@
 
 #include "content/draw_reply.h"
 #include "content/numbers.h"
+#include "content/row_builders.h"
 #include "content/updaters.h"
 
 #include "core/debug_texts.h"
@@ -57,11 +58,11 @@ QString badDataReason(int row)
     return QStringLiteral("dati non validi alla riga ") + QString::number(row);
 }
 
-QString sendCommands(UpdaterContext &ctx, const QList<NumberedCommand> &commands, const QString &boxText,
-                     const QString &dbgTag)
+QString sendCommands(UpdaterContext &ctx, const QList<NumberedCommand> &commands, int timeoutMs,
+                     const QString &boxText, const QString &dbgTag)
 {
     for (const NumberedCommand &c : commands) {
-        const QString reply = ctx.link.Transact(c.command, PanelCommands::RowTimeoutMs);
+        const QString reply = ctx.link.Transact(c.command, timeoutMs);
         if (ctx.link.outOfStep())
             return outOfStepReason(); // the session starts again; the panel refused nothing
         if (reply.contains(QLatin1String("OK"))) {
@@ -124,6 +125,39 @@ bool leaveIfShown(UpdaterContext &ctx, bool onlyIfNew, const PanelDraw &panel, c
     logAlreadyShown(ctx.log, what, drawName(draw, day, month));
     ctx.link.ClosePort();
     return true;
+}
+
+TableStart startTable(UpdaterContext &ctx, const TableFacts &table, const QString &boxText,
+                      const QString &dbgTag)
+{
+    TableStart start;
+    for (const QString &code : table.refusedWheels)
+        ctx.dialogs.messageBox(insufficientDataMessage(code));
+    if (!table.found) {
+        start.ended = UpdateResult(UpdateOutcome::NothingToDo);
+        return start;
+    }
+    // A wheel whose list was refused was reported, even when a later line replaced it.
+    if (!table.refusedWheels.isEmpty())
+        start.refusedWheel =
+            QStringLiteral("dati insufficienti sulla ruota n.") + table.refusedWheels.first();
+    if (listingOnly(ctx)) {
+        listLines(ctx, table.listed);
+        start.ended = start.refusedWheel.isEmpty() ? UpdateResult(UpdateOutcome::Listed)
+                                                   : UpdateResult(UpdateOutcome::Failed, start.refusedWheel);
+        return start;
+    }
+    // Half a table would show new data beside old, or archive a draw that could not be
+    // replaced: send nothing at all.
+    if (table.firstBadRow >= 0) {
+        reportRefusedRow(ctx, table.firstBadRow, boxText, dbgTag);
+        ctx.log.append(crlf);
+        start.ended = UpdateResult(UpdateOutcome::Failed, badDataReason(table.firstBadRow));
+        return start;
+    }
+    if (const QString noPort = openPort(ctx); !noPort.isEmpty())
+        start.ended = UpdateResult(UpdateOutcome::Failed, noPort);
+    return start;
 }
 
 QList<NumberedCommand> tableRows(const QStringList &rows, int first, int last)

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "content/updaters.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class IProgressLog;
 struct PanelDraw;
-struct UpdaterContext;
 
 // What the updaters share when they talk to the panel or list instead of talking.
 namespace SendRows {
@@ -34,12 +37,13 @@ void reportRefusedRow(UpdaterContext &ctx, int row, const QString &boxText, cons
 // The reason of a data set the whole-set check refused before anything was sent.
 QString badDataReason(int row);
 
-// Sends in order, a dot for each acknowledged command; stops at the first one without
-// "OK" and reports it: refused or unanswered with the box, cut off by the program's end
-// as such; on a line out of step it stops without a word. Why it stopped ("riga 5 rifiutata dal pannello"),
-// empty when all were acknowledged.
-QString sendCommands(UpdaterContext &ctx, const QList<NumberedCommand> &commands, const QString &boxText,
-                     const QString &dbgTag);
+// Sends in order, each waiting up to timeoutMs (its class's time-out), a dot for each
+// acknowledged command; stops at the first one without "OK" and reports it: refused or
+// unanswered with the box, cut off by the program's end as such; on a line out of step it
+// stops without a word. Why it stopped ("riga 5 rifiutata dal pannello"), empty when all
+// were acknowledged.
+QString sendCommands(UpdaterContext &ctx, const QList<NumberedCommand> &commands, int timeoutMs,
+                     const QString &boxText, const QString &dbgTag);
 
 // Why a data set stopped when its line showed itself out of step.
 QString outOfStepReason();
@@ -63,6 +67,27 @@ void logAlreadyShown(IProgressLog &log, const QString &what, const QString &draw
 // closed, and true. False otherwise, with nothing done.
 bool leaveIfShown(UpdaterContext &ctx, bool onlyIfNew, const PanelDraw &panel, const QString &what,
                   const QString &draw, const QString &day, const QString &month);
+
+// What a Lotto table's updater knows before it talks to the panel.
+struct TableFacts
+{
+    bool found;
+    const QStringList &refusedWheels; // wheel codes, in reading order
+    int firstBadRow;                  // -1: the whole table can be sent
+    const QStringList &listed;        // what debug mode lists instead of sending
+};
+
+// How the Lotto draw and the late numbers start: each refused wheel told in its box; then
+// nothing found, the listing of debug mode, a table the whole-set check refuses, or a port
+// that cannot be opened end the update with `ended`. Otherwise the port is open.
+// `refusedWheel` is the reason a refused wheel leaves once all else went well.
+struct TableStart
+{
+    std::optional<UpdateResult> ended;
+    QString refusedWheel;
+};
+TableStart startTable(UpdaterContext &ctx, const TableFacts &table, const QString &boxText,
+                      const QString &dbgTag);
 
 // Rows first to last of a row table, numbered by their index.
 QList<NumberedCommand> tableRows(const QStringList &rows, int first, int last);

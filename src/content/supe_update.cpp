@@ -4,6 +4,7 @@
 #include "content/supe_body.h"
 #include "content/updaters.h"
 
+#include "core/data_texts.h"
 #include "core/panel_link_api.h"
 #include "core/progress_log.h"
 #include "protocol/panel_commands.h"
@@ -45,7 +46,8 @@ UpdateResult UpdateSupe(UpdaterContext &ctx, const QString &supeText, const QStr
     if (const QString noPort = SendRows::openPort(ctx); !noPort.isEmpty())
         return {UpdateOutcome::Failed, noPort};
 
-    const QString queryReply = ctx.link.Transact(supeDrawQuery(layout), PanelCommands::DrawQueryTimeoutMs);
+    const QString queryReply =
+        ctx.link.Transact(supeDrawQuery(layout), PanelCommands::SupeDrawQueryTimeoutMs);
     if (const QString late = SendRows::leaveIfOutOfStep(ctx); !late.isEmpty())
         return {UpdateOutcome::Failed, late};
     const PanelDraw panel = ParseSupeDrawReply(queryReply);
@@ -64,11 +66,33 @@ UpdateResult UpdateSupe(UpdaterContext &ctx, const QString &supeText, const QStr
         commands.append({DataCommandPosition, supeRewriteCommand(letter, body)});
     }
     commands.append({ClosingCommandPosition, closing});
-    const QString stopped = SendRows::sendCommands(ctx, commands, supeFailure, QString());
+    const QString stopped =
+        SendRows::sendCommands(ctx, commands, PanelCommands::SupeCommandTimeoutMs, supeFailure, QString());
     ctx.log.append(crlf);
     ctx.link.ClosePort();
     const bool wrote = decision != DrawDecision::Nothing;
     if (!stopped.isEmpty())
         return {UpdateOutcome::Failed, stopped, wrote};
     return {wrote ? UpdateOutcome::Written : UpdateOutcome::NotNeeded, QString(), wrote};
+}
+
+UpdateResult UpdateSupeStep(UpdaterContext &ctx, const DataSetStep &step)
+{
+    // A section that has not told its version would get a layout that is a guess: it is
+    // asked once more, and without an answer nothing is sent.
+    const PanelKind *kind = findPanelKind(ctx.panel.kindCode());
+    if (kind && kind->runSupe == SupeUpdate::IfVersionKnown && ctx.panel.supeVersion.isEmpty()) {
+        if (step.askSupeVersion)
+            step.askSupeVersion(ctx);
+        if (ctx.panel.supeVersion.isEmpty())
+            return {UpdateOutcome::Failed,
+                    QStringLiteral("il pannello non ha risposto alla richiesta di versione")};
+    }
+    return UpdateSupe(ctx, step.texts.supe, ctx.panel.kindCode(), step.same);
+}
+
+QString supeDrawOf(const DataTexts &texts)
+{
+    const SupeData data = ReadSupeData(texts.supe);
+    return SendRows::drawName(data.draw, data.day, data.month);
 }

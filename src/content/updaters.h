@@ -1,10 +1,17 @@
 #pragma once
 
+// Original names (UpdateEstr, UpdateRita, UpdateSupe, StoreDrawHistory, SendDrawRows): the code
+// does what the original program's did, so it keeps them; our own helpers are in Qt style
+// (CONTRIBUTING, "Two kinds of names").
+
+#include "core/data_set_parts.h"
 #include "core/debug_flags.h"
 #include "core/panel_identity.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class IDebugTexts;
 class IDialogs;
@@ -54,6 +61,20 @@ struct UpdateResult
 
 // Whether a draw the panel already shows is written again (as always) or left alone.
 enum class SameDraw { Rewrite, Skip };
+
+struct DataTexts;
+
+// What the session hands a data set's updater (its row's `updater`, core/data_sets.h).
+struct DataSetStep
+{
+    const DataTexts &texts; // the session's; each updater reads its own
+    SameDraw same;
+    const QString &draw;             // the data set's draw, as its row names it
+    const QStringList &alreadyShown; // the data sets this session found on the panel so far
+    // Asks the Superenalotto section's version, when identification left it unknown; the
+    // context's panel holds the answer, if any.
+    const std::function<void(UpdaterContext &ctx)> &askSupeVersion;
+};
 
 // The Lotto draw results from their data text.
 UpdateResult UpdateEstr(UpdaterContext &ctx, const QString &estrText, SameDraw same = SameDraw::Rewrite);

@@ -1,5 +1,7 @@
 #include "core/data_sets.h"
 
+#include "core/data_set_parts.h"
+
 #include <QLatin1StringView>
 
 #include <initializer_list>
@@ -53,32 +55,46 @@ std::span<const DataSet> dataSets()
     static const DataSet table[] = {
         {.word = "Estr",
          .name = "Lotto",
+         .writtenAs = nullptr,
+         .drawOf = &lottoDrawOf,
          .text = &DataTexts::estr,
          .box = DebugBox::rtfEstr,
          .boxName = "rtfEstr",
+         .boxShape = BoxShape::Columns,
          .heading = "lblEstr",
          .testText = &DebugDefaults::estrText,
-         .forPanel = true,
+         .sentToPanel = true,
+         .failureIsFatal = true,
          .requestedBy = [](const PanelKind &kind) { return kind.runEstr; },
-         .writtenTo = [](const PanelKind &kind, const PanelIdentity &) { return kind.runEstr; }},
+         .writtenTo = [](const PanelKind &kind, const PanelIdentity &) { return kind.runEstr; },
+         .updater = &UpdateEstrStep},
         {.word = "Rita",
          .name = "ritardatari",
+         .writtenAs = "Ritardatari",
+         .drawOf = &lottoDrawOf,
          .text = &DataTexts::rita,
          .box = DebugBox::rtfRita,
          .boxName = "rtfRita",
+         .boxShape = BoxShape::Columns,
          .heading = "lblRita",
          .testText = &DebugDefaults::ritaText,
-         .forPanel = true,
+         .sentToPanel = true,
+         .failureIsFatal = true,
          .requestedBy = [](const PanelKind &kind) { return kind.runRita; },
-         .writtenTo = [](const PanelKind &kind, const PanelIdentity &) { return kind.runRita; }},
+         .writtenTo = [](const PanelKind &kind, const PanelIdentity &) { return kind.runRita; },
+         .updater = &UpdateRitaStep},
         {.word = "Supe",
          .name = "Superenalotto",
+         .writtenAs = nullptr,
+         .drawOf = &supeDrawOf,
          .text = &DataTexts::supe,
          .box = DebugBox::rtfSupe,
          .boxName = "rtfSupe",
+         .boxShape = BoxShape::Columns,
          .heading = "lblSupe",
          .testText = &DebugDefaults::supeText,
-         .forPanel = true,
+         .sentToPanel = true,
+         .failureIsFatal = true,
          // Also asked for when the updater will not run for want of a version.
          .requestedBy = [](const PanelKind &kind) { return kind.runSupe != SupeUpdate::Never; },
          // A section that can be asked its version is owed the Superenalotto: without an
@@ -88,17 +104,24 @@ std::span<const DataSet> dataSets()
                  return kind.runSupe == SupeUpdate::Always ||
                         (kind.runSupe == SupeUpdate::IfVersionKnown &&
                          (!panel.supeVersion.isEmpty() || !panel.addressLetter.isEmpty()));
-             }},
+             },
+         .updater = &UpdateSupeStep},
         {.word = "MSG",
          .name = "messaggio",
+         .writtenAs = nullptr,
+         .drawOf = nullptr,
          .text = &DataTexts::msg,
          .box = DebugBox::txtMsg,
          .boxName = "txtMsg",
+         .boxShape = BoxShape::SingleLine,
          .heading = nullptr,
          .testText = &DebugDefaults::messageText,
-         .forPanel = false,
+         .sentToPanel = false,
+         // Its failed transfer empties the data sets as any other does.
+         .failureIsFatal = true,
          .requestedBy = nullptr,
-         .writtenTo = nullptr},
+         .writtenTo = nullptr,
+         .updater = nullptr},
     };
     return table;
 }

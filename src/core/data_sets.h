@@ -10,26 +10,48 @@
 
 #include <span>
 
-// One row per data set of the data service: everything the requests, the session's texts,
-// the debug window and the record need to know of it. The rows' order is the requests'.
-// The local data service serves a data set from the file <word>.txt.
+struct DataSetStep;
+struct UpdateResult;
+struct UpdaterContext;
+
+// A data set's updater as the session calls it (content/updaters.h has the types).
+using DataSetUpdater = UpdateResult (*)(UpdaterContext &ctx, const DataSetStep &step);
+
+// The shape of a data set's box in the debug window.
+enum class BoxShape {
+    SingleLine, // a line among the options, without a caption
+    Columns,    // a many-line box in a column of its own, under its caption
+};
+
+// One row per data set of the data service: everything the requests, the session, the
+// updaters, the debug window and the record need to know of it. The rows' order is the
+// requests' and the session's. The local data service serves a data set from <word>.txt.
 struct DataSet
 {
-    const char *word;         // "what=Estr"; also the data set's entry in the record
-    const char *name;         // as the verdict names it
+    const char *word; // "what=Estr"; also the data set's entry in the record
+    const char *name; // as the verdict names it
+    // How the session's list of what it wrote names it; nullptr: its name and its draw.
+    const char *writtenAs;
+    // The draw it carries, as the record and the written list name it ("N°033 del 16/03").
+    QString (*drawOf)(const DataTexts &texts);
     QString DataTexts::*text; // the session's copy
     DebugBox box;             // where the debug window shows it
     const char *boxName;      // that box's objectName
-    const char *heading;      // objectName of the caption above it; nullptr: none
-    QString (*testText)();    // what the box holds when the window is created
-    // The panel gets it: kept byte for byte, missed when it fails, emptied by a failed transfer.
-    // Otherwise it is only read by people (the message), in a single-line box.
-    bool forPanel;
+    BoxShape boxShape;
+    const char *heading;   // objectName of the caption above a column box; nullptr: none
+    QString (*testText)(); // what the box holds when the window is created
+    // The panel gets it: kept byte for byte, missed when it fails, kept in the record.
+    // Otherwise it is only read by people (the message).
+    bool sentToPanel;
+    // A failed transfer of it empties the panel's data sets, so nothing is written.
+    bool failureIsFatal;
     // The kinds that ask for it; nullptr: every panel, of a known kind or not.
     bool (*requestedBy)(const PanelKind &kind);
     // Whether its updater runs for this panel of this kind; nullptr: it has none. The session
     // writes, reports and records exactly these.
     bool (*writtenTo)(const PanelKind &kind, const PanelIdentity &panel);
+    // What writes it to the panel (in content/); nullptr exactly when it is not sent.
+    DataSetUpdater updater;
 };
 
 std::span<const DataSet> dataSets();

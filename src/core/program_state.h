@@ -1,5 +1,9 @@
 #pragma once
 
+// Original names (gstrVersion, gblnDebugMode, gstrBannerPath): the code does what the original
+// program's did, so it keeps them; our own helpers are in Qt style (CONTRIBUTING, "Two kinds of
+// names").
+
 #include "core/debug_flags.h"
 #include "core/version.h"
 

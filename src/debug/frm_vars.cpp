@@ -160,19 +160,20 @@ void frmVars::buildTexts()
     lblGstrAddrPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // Single-line boxes first, then the multi-line ones, then their headings.
     for (const DataSet &set : dataSets())
-        if (!set.forPanel)
+        if (set.boxShape == BoxShape::SingleLine)
             m_singleLine.insert(set.box, lineBox(this, set.boxName));
     for (const DataSet &set : dataSets())
-        if (set.forPanel)
+        if (set.boxShape == BoxShape::Columns)
             m_multiLine.insert(set.box, textBox(this, set.boxName));
     for (const DataSet &set : dataSets())
         if (set.heading)
             m_headings.insert(set.box, label(this, set.heading, QString()));
     for (const DataSet &set : dataSets()) {
-        QWidget *box = set.forPanel ? static_cast<QWidget *>(m_multiLine.value(set.box))
-                                    : static_cast<QWidget *>(m_singleLine.value(set.box));
-        box->setAccessibleName(set.forPanel ? QStringLiteral("dati ") + QString::fromUtf8(set.name)
-                                            : QString::fromUtf8(set.name));
+        const bool column = set.boxShape == BoxShape::Columns;
+        QWidget *box = column ? static_cast<QWidget *>(m_multiLine.value(set.box))
+                              : static_cast<QWidget *>(m_singleLine.value(set.box));
+        box->setAccessibleName(column ? QStringLiteral("dati ") + QString::fromUtf8(set.name)
+                                      : QString::fromUtf8(set.name));
     }
     rtfDbg = textBox(this, "rtfDbg");
     rtfCOM = textBox(this, "rtfCOM");
@@ -195,7 +196,7 @@ void frmVars::layOut()
     auto *data = new QGridLayout;
     int column = 0;
     for (const DataSet &set : dataSets()) {
-        if (!set.forPanel) {
+        if (set.boxShape == BoxShape::SingleLine) {
             options->addWidget(m_singleLine.value(set.box));
             continue;
         }
@@ -269,7 +270,7 @@ void frmVars::setDataBoxesEditable(bool on)
 {
     // Read-only boxes look it: the window's colour behind the text, as a disabled box has.
     for (const DataSet &set : dataSets()) {
-        if (!set.forPanel)
+        if (set.boxShape != BoxShape::Columns)
             continue;
         PlainTextBox *box = m_multiLine.value(set.box);
         box->setReadOnly(!on);

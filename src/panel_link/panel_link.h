@@ -1,5 +1,9 @@
 #pragma once
 
+// Original names (OpenPort, ClosePort, Transact, TransactOnce, Timer1): the code does what the
+// original program's did, so it keeps them; our own helpers are in Qt style (CONTRIBUTING, "Two
+// kinds of names").
+
 #include "core/panel_link_api.h"
 #include "search_line.h"
 

@@ -97,30 +97,34 @@ void DataRequests::RequestDataSets(const QString &kindCode)
         if (!set)
             continue;
         // A data set is a whole reply: "206 Partial Content" is a part of one.
+        m_fetching = set;
         const FetchResult reply =
             m_fetch.get(requestUrl(word), WebFetch::TextLimit, true,
-                        set->forPanel ? WebFetch::Accept::OkOnly : WebFetch::Accept::Success);
+                        set->sentToPanel ? WebFetch::Accept::OkOnly : WebFetch::Accept::Success);
+        m_fetching = nullptr;
         if (!reply.ok) {
-            // A failed transfer empties every data set, also those that came before it.
             // An HTTP status says enough; a network failure needs its words.
             const QString error =
                 QStringLiteral("errore ") + QString::number(m_fetch.responseCode()) +
                 (m_fetch.failedOnStatus() ? QString() : QStringLiteral(": ") + m_fetch.responseText());
-            for (const QString &earlier : std::as_const(kept))
-                m_problems[earlier] =
-                    QStringLiteral("scartato per ") + error + QStringLiteral(" su ") + dataSetName(word);
-            kept.clear();
-            if (set->forPanel) {
+            // A fatal failure empties every data set, also those that came before it.
+            if (set->failureIsFatal) {
+                for (const QString &earlier : std::as_const(kept))
+                    m_problems[earlier] =
+                        QStringLiteral("scartato per ") + error + QStringLiteral(" su ") + dataSetName(word);
+                kept.clear();
+            }
+            if (set->sentToPanel) {
                 m_missing << word;
                 m_problems[word] = error;
             }
-        } else if (set->forPanel) {
+        } else if (set->sentToPanel) {
             kept << word;
         }
         m_ctx.status.stepDone();
         const QString shown = reply.ok ? decodeWebText(reply.body) : QString();
-        // The panel gets the bytes the service sent; the message is only ever read by people.
-        m_texts.*set->text = set->forPanel ? QString::fromLatin1(reply.body) : shown;
+        // The panel gets the bytes the service sent; the others are only ever read by people.
+        m_texts.*set->text = set->sentToPanel ? QString::fromLatin1(reply.body) : shown;
         dbg.setText(set->box, shown);
     }
 }
@@ -134,7 +138,7 @@ bool DataLooksValid(const DataTexts &texts)
 void DataRequests::emptyDataSets()
 {
     for (const DataSet &set : dataSets()) {
-        if (!set.forPanel)
+        if (!set.sentToPanel)
             continue;
         (m_texts.*set.text).clear();
         m_ctx.dbg.setText(set.box, QString());
@@ -145,7 +149,9 @@ void DataRequests::onTransferState(int state)
 {
     QString text = stateText(state);
     if (state == 11) {
-        emptyDataSets();
+        // A data set that is only shown may fail alone; the others' failure sinks them all.
+        if (!m_fetching || m_fetching->failureIsFatal)
+            emptyDataSets();
         text = QStringLiteral("errore (") + QString::number(m_fetch.responseCode()) + QStringLiteral(" : ") +
                m_fetch.responseText() + QLatin1Char(')');
         m_ctx.status.showMessage(text);

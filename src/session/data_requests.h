@@ -1,5 +1,9 @@
 #pragma once
 
+// Original names (RequestDataSets, DataLooksValid, ShowBanner): the code does what the original
+// program's did, so it keeps them; our own helpers are in Qt style (CONTRIBUTING, "Two kinds of
+// names").
+
 #include "core/data_sets.h"
 #include "core/program_state.h"
 #include "core/quib_context.h"
@@ -95,4 +99,5 @@ private:
     QStringList m_missing;
     QMap<QString, QString> m_problems;
     bool m_localTexts = false;
+    const DataSet *m_fetching = nullptr; // whose transfer is running
 };

@@ -1,5 +1,9 @@
 #pragma once
 
+// Original names (FindPanel, AskPanel, CompletePanelIdentity, ReadPanelVersions): the code does
+// what the original program's did, so it keeps them; our own helpers are in Qt style
+// (CONTRIBUTING, "Two kinds of names").
+
 #include <QString>
 
 #include "core/panel_identity.h"

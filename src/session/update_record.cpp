@@ -54,7 +54,7 @@ UpdateRecord recordIn(QSettings &raw)
     record.incomplete = list(QStringLiteral("Incomplete"));
     record.toldInWindow = text(QStringLiteral("ToldInWindow")) == runMark(raw);
     for (const DataSet &set : dataSets()) {
-        if (!set.forPanel)
+        if (!set.sentToPanel)
             continue;
         const QString prefix = QLatin1String(set.word) + QLatin1Char('/');
         if (!raw.contains(group + prefix + QStringLiteral("Write")))

@@ -61,7 +61,7 @@ QByteArray updateRecordJson(const UpdateRecord &record)
 
     QJsonArray sets;
     for (const DataSet &set : dataSets()) {
-        if (!set.forPanel || !record.present)
+        if (!set.sentToPanel || !record.present)
             continue;
         const QString key = QLatin1String(set.word);
         const QString name = QLatin1String(set.name);

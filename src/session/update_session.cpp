@@ -1,8 +1,5 @@
 #include "session/update_session.h"
 
-#include "content/lotto_tables.h"
-#include "content/send_rows.h"
-#include "content/supe_body.h"
 #include "content/updaters.h"
 #include "core/debug_texts.h"
 #include "core/log_categories.h"
@@ -31,23 +28,11 @@ constexpr int MessageLabelLength = 160;
 constexpr int DiscoveryAttempts = 2;
 constexpr int MaxProgressSteps = 7; // four requests and three data sets at most
 
-QString lottoDrawName(const QString &estrText)
-{
-    const EstrTable table = ReadEstrTable(estrText, QString());
-    return SendRows::drawName(table.draw, table.day, table.month);
-}
-
 // A data set as the session starts it: named as its row in the data-set table names it.
 DataSetReport reportOf(const char *word)
 {
     const QString key = QLatin1String(word);
     return {.key = key, .name = dataSetName(key), .draw = {}, .reason = {}};
-}
-
-QString supeDrawName(const QString &supeText)
-{
-    const SupeData data = ReadSupeData(supeText);
-    return SendRows::drawName(data.draw, data.day, data.month);
 }
 
 QString listed(const QStringList &items)
@@ -234,7 +219,7 @@ UpdateSession::PassEnd UpdateSession::runPass(PanelIdentity &panel, Result &resu
     result.dataSets = neededDataSets(panel);
     const DataTexts &texts = m_requests.texts();
     for (DataSetReport &set : result.dataSets) {
-        set.draw = set.key == QLatin1String("Supe") ? supeDrawName(texts.supe) : lottoDrawName(texts.estr);
+        set.draw = findDataSet(set.key)->drawOf(texts);
         set.reason = m_requests.problem(set.key);
     }
 
@@ -345,7 +330,7 @@ QList<DataSetReport> UpdateSession::neededDataSets(const PanelIdentity &panel) c
     if (!kind)
         return sets;
     for (const DataSet &set : dataSets())
-        if (set.writtenTo && set.writtenTo(*kind, panel))
+        if (set.sentToPanel && set.updater && set.writtenTo && set.writtenTo(*kind, panel))
             sets.append(reportOf(set.word));
     return sets;
 }
@@ -362,19 +347,6 @@ void UpdateSession::noteDataSet(const QString &panelNumber, const DataSetReport 
     m_recordOk = writeDataSetEntry(m_ctx.settings, set.key, {panelNumber, set.draw, write}) && m_recordOk;
 }
 
-UpdateResult UpdateSession::updateSupe(UpdaterContext &ctx, PanelIdentity &panel, SameDraw same)
-{
-    const PanelKind *kind = findPanelKind(panel.kindCode());
-    if (kind && kind->runSupe == SupeUpdate::IfVersionKnown && panel.supeVersion.isEmpty()) {
-        panel = m_discovery.AskSupeVersion(panel);
-        ctx.panel = panel;
-        if (panel.supeVersion.isEmpty())
-            return {UpdateOutcome::Failed,
-                    QStringLiteral("il pannello non ha risposto alla richiesta di versione")};
-    }
-    return UpdateSupe(ctx, m_requests.texts().supe, panel.kindCode(), same);
-}
-
 void UpdateSession::runUpdaters(PanelIdentity &panel, Result &result)
 {
     result.updatersOk = true;
@@ -382,13 +354,19 @@ void UpdateSession::runUpdaters(PanelIdentity &panel, Result &result)
     SessionDialogs dialogs(m_ctx.dialogs, m_cancelled);
     const DataTexts &texts = m_requests.texts();
     const QScopedValueRollback<bool> inDataSet(m_inDataSet, true);
-    bool lottoShown = false;
+    QStringList alreadyShown;
+    // What identification left unknown, asked when an updater needs it: the panel is the
+    // session's from then on.
+    const std::function<void(UpdaterContext &)> askSupeVersion = [this, &panel](UpdaterContext &ctx) {
+        panel = m_discovery.AskSupeVersion(panel);
+        ctx.panel = panel;
+    };
 
     for (DataSetReport &set : result.dataSets) {
         if (m_cancelled || m_stopRequested || m_ctx.link.outOfStep())
             break; // closeLog names what was not started; a line out of step starts again
+        const DataSet &row = *findDataSet(set.key);
         const SameDraw same = recordTrusts(panel.panelNumber, set) ? SameDraw::Skip : SameDraw::Rewrite;
-        UpdateResult outcome;
         // A write cut here, even by the end of the process, reads as cut next time.
         noteDataSet(panel.panelNumber, set, QStringLiteral("in corso"));
         m_passStarted << set.key;
@@ -398,23 +376,11 @@ void UpdateSession::runUpdaters(PanelIdentity &panel, Result &result)
         DebugFlags flags = m_ctx.state.debugFlags();
         flags.localTexts = m_requests.usedLocalTexts();
         UpdaterContext ctx{panel, flags, m_ctx.log, dialogs, m_ctx.dbg, m_ctx.link};
-        if (set.key == QLatin1String("Estr")) {
-            outcome = UpdateEstr(ctx, texts.estr, same);
-            lottoShown = outcome == UpdateOutcome::AlreadyShown;
-        } else if (set.key == QLatin1String("Rita")) {
-            // The late numbers come with the draw: left alone only with it, and only when
-            // their own last write of that draw was whole.
-            if (lottoShown && same == SameDraw::Skip) {
-                SendRows::logAlreadyShown(m_ctx.log, QStringLiteral("Ritardatari del concorso"), set.draw);
-                outcome = UpdateResult(UpdateOutcome::AlreadyShown);
-            } else {
-                outcome = UpdateRita(ctx, texts.rita);
-            }
-        } else {
-            outcome = updateSupe(ctx, panel, same);
-        }
-        const QString label = set.key == QLatin1String("Rita") ? QStringLiteral("Ritardatari")
-                                                               : set.name + QLatin1Char(' ') + set.draw;
+        const UpdateResult outcome = row.updater(ctx, {texts, same, set.draw, alreadyShown, askSupeVersion});
+        if (outcome == UpdateOutcome::AlreadyShown)
+            alreadyShown << set.key;
+        const QString label =
+            row.writtenAs ? QLatin1String(row.writtenAs) : set.name + QLatin1Char(' ') + set.draw;
         switch (outcome.outcome) {
         case UpdateOutcome::Written:
             result.written << label;

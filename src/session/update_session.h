@@ -1,5 +1,8 @@
 #pragma once
 
+// Original names (RunUpdateSession): the code does what the original program's did, so it keeps
+// them; our own helpers are in Qt style (CONTRIBUTING, "Two kinds of names").
+
 #include "content/updaters.h"
 #include "core/dialogs.h"
 #include "core/quib_context.h"
@@ -62,9 +65,6 @@ private:
     // waits, from `panel` as set here; false when the session ends, its log closed.
     bool restartAfterLateness(const PanelIdentity &start, PanelIdentity &panel, Result &result);
     void runUpdaters(PanelIdentity &panel, Result &result);
-    // The Superenalotto of a panel whose section has not told its version: asked once more,
-    // and without it nothing is sent, since the layout would be a guess.
-    UpdateResult updateSupe(UpdaterContext &ctx, PanelIdentity &panel, SameDraw same);
     // Ends the progress log: the closing line, then the verdict when a data set is missing.
     void closeLog(const QString &closingLine, Result &result);
     // The data sets the kind needs, in the order they go out.

@@ -1,5 +1,9 @@
 #pragma once
 
+// Original names (btnDownload_Click, btnChiudi_Click, Form_Load, Timer2): the code does what the
+// original program's did, so it keeps them; our own helpers are in Qt style (CONTRIBUTING, "Two
+// kinds of names").
+
 #include "core/banner_view.h"
 #include "core/progress_log.h"
 #include "core/status_bar.h"

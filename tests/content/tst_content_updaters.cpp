@@ -4,6 +4,8 @@
 #include "fake_panel_link.h"
 #include "test_seams.h"
 
+#include "protocol/panel_commands.h"
+
 #include <QtTest>
 
 namespace {
@@ -111,6 +113,9 @@ private slots:
     void nothingToDo();
     void portFails_data();
     void portFails();
+
+    void eachCommandClassWaitsItsOwnTime_data();
+    void eachCommandClassWaitsItsOwnTime();
 
 private:
     TestSettings m_settings;
@@ -760,6 +765,55 @@ void TestContentUpdaters::portFails()
     QVERIFY(f.link.sent.isEmpty());
     QCOMPARE(f.log.text(), "Impossibile aprire la porta COM5: nessun dato inviato." + crlf);
     QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+// Every command a whole update of a kind 06 panel with the Superenalotto sends: each of the
+// class's shape waits its class's time-out, the value of the panel's command table.
+void TestContentUpdaters::eachCommandClassWaitsItsOwnTime_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<int>("named");
+    QTest::addColumn<int>("tableMs");
+
+    QTest::newRow("the Lotto draw query") << "^SLRDE$" << PanelCommands::LottoDrawQueryTimeoutMs << 2000;
+    QTest::newRow("the history command WN") << "^SLWNE$" << PanelCommands::HistoryWNTimeoutMs << 2500;
+    QTest::newRow("the history command WZ") << "^SLWZE$" << PanelCommands::HistoryWZTimeoutMs << 8000;
+    QTest::newRow("the Lotto rows") << "^SLW(D|R|Y00E$)" << PanelCommands::LottoRowTimeoutMs << 2000;
+    QTest::newRow("the late-number rows") << "^SLWT" << PanelCommands::LateRowTimeoutMs << 2000;
+    QTest::newRow("the Superenalotto draw query")
+        << "^SJR0[01]E$" << PanelCommands::SupeDrawQueryTimeoutMs << 2000;
+    QTest::newRow("the Superenalotto commands") << "^SJW" << PanelCommands::SupeCommandTimeoutMs << 2000;
+}
+
+void TestContentUpdaters::eachCommandClassWaitsItsOwnTime()
+{
+    QFETCH(QString, shape);
+    QFETCH(int, named);
+    QFETCH(int, tableMs);
+    QCOMPARE(named, tableMs);
+
+    Fixture f;
+    f.ctx.panel.panelNumber = QStringLiteral("0600000001");
+    f.dbg.setText(DebugBox::rtfEstr, estrText("124", "2016/12/13"));
+    f.answer({{"SLRDE", "P1231312OK"}, {"SJR00E", "0001212OK"}});
+    QCOMPARE(UpdateEstr(f.ctx, f.dbg.text(DebugBox::rtfEstr)), UpdateOutcome::Written);
+    QCOMPARE(UpdateRita(f.ctx, f.dbg.text(DebugBox::rtfRita)), UpdateOutcome::Written);
+    QCOMPARE(UpdateSupe(f.ctx, f.dbg.text(DebugBox::rtfSupe), "06"), UpdateOutcome::Written);
+    // For this kind the draw ends with "SLWY00E": the one "SLWME" ends the late numbers.
+    QCOMPARE(f.link.commands().count(QStringLiteral("SLWME")), 1);
+
+    const QRegularExpression pattern(shape);
+    int seen = 0;
+    for (const FakePanelLink::Sent &sent : std::as_const(f.link.sent)) {
+        const bool matches = sent.command == QLatin1String("SLWME") ? shape == QLatin1String("^SLWT")
+                                                                    : pattern.match(sent.command).hasMatch();
+        if (!matches)
+            continue;
+        ++seen;
+        QVERIFY2(sent.timeoutMs == named,
+                 qPrintable(sent.command + QStringLiteral(" waited %1 ms").arg(sent.timeoutMs)));
+    }
+    QVERIFY(seen > 0);
 }
 
 QTEST_GUILESS_MAIN(TestContentUpdaters)

@@ -29,6 +29,35 @@ const DataSet *setOfText(QString DataTexts::*text)
     const auto it = std::ranges::find(dataSets(), text, &DataSet::text);
     return it == dataSets().end() ? nullptr : &*it;
 }
+// What a row's properties must agree on for the parts that walk it: empty when they do.
+QStringList rowProblems(const DataSet &set)
+{
+    QStringList problems;
+    const auto need = [&problems](bool ok, const char *what) {
+        if (!ok)
+            problems << QLatin1String(what);
+    };
+    // The session calls the row's updater for it; nothing else writes it.
+    need(set.sentToPanel == (set.updater != nullptr), "an updater exactly when it goes to the panel");
+    need(set.sentToPanel == (set.writtenTo != nullptr),
+         "the panels it is written to exactly when it goes there");
+    need(!set.sentToPanel || set.drawOf, "the draw of what goes to the panel");
+    // The data sets of the panel come from one service in one go: one of them missing sinks
+    // the run, as a failed transfer of the message does.
+    need(!set.sentToPanel || set.failureIsFatal, "a failed transfer of panel data is fatal");
+    // The debug window gives a column box a caption, and a single line none.
+    need((set.heading != nullptr) == (set.boxShape == BoxShape::Columns), "a caption exactly over a column");
+    if (set.writtenTo)
+        for (const PanelKind &kind : panelKindTable())
+            for (const QString &version : {QString(), QStringLiteral("SJVE")}) {
+                PanelIdentity panel;
+                panel.supeVersion = version;
+                // The session writes only what it asked for.
+                need(!set.writtenTo(kind, panel) || (set.requestedBy && set.requestedBy(kind)),
+                     "written only to the kinds that ask for it");
+            }
+    return problems;
+}
 } // namespace
 
 class TestTables : public QObject
@@ -61,8 +90,8 @@ private slots:
         }
         QVERIFY(!isReplyBox(set.box));
         QVERIFY(set.box != DebugBox::rtfCOM && set.box != DebugBox::rtfDbg);
-        // The debug window gives a data set for the panel a column with a caption.
-        QCOMPARE(set.heading != nullptr, set.forPanel);
+        const QStringList problems = rowProblems(set);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
 
         // What the debug window, and the window-less texts of --update, hold at the start.
         QVERIFY(set.testText);
@@ -85,18 +114,51 @@ private slots:
             QCOMPARE(askedBy, int(panelKindTable().size()));
             QVERIFY(dataRequestWords(QStringLiteral("99")).contains(word));
         }
+    }
 
-        // The session writes only what it asked for, and only what goes to the panel.
-        if (set.writtenTo) {
-            QVERIFY(set.forPanel);
-            for (const PanelKind &kind : panelKindTable())
-                for (const QString &version : {QString(), QStringLiteral("SJVE")}) {
-                    PanelIdentity panel;
-                    panel.supeVersion = version;
-                    if (set.writtenTo(kind, panel))
-                        QVERIFY2(set.requestedBy && set.requestedBy(kind), kind.code);
-                }
+    // The walk above would let a row through that the session cannot handle: a data set for
+    // the panel that nothing writes, or one whose properties contradict each other.
+    void rowsThatTheWalkRefuses_data()
+    {
+        QTest::addColumn<int>("broken");
+        QTest::newRow("a data set for the panel without an updater") << 0;
+        QTest::newRow("a data set for the panel that no panel writes") << 1;
+        QTest::newRow("a data set only shown that has an updater") << 2;
+        QTest::newRow("a data set for the panel without its draw") << 3;
+        QTest::newRow("a column box without a caption") << 4;
+        QTest::newRow("a single-line box under a caption") << 5;
+        QTest::newRow("a data set for the panel whose failure would not sink the run") << 6;
+    }
+    void rowsThatTheWalkRefuses()
+    {
+        QFETCH(int, broken);
+        DataSet set = *findDataSet(QLatin1String(broken == 5 ? "MSG" : "Estr"));
+        QVERIFY(rowProblems(set).isEmpty());
+        switch (broken) {
+        case 0:
+            set.updater = nullptr;
+            break;
+        case 1:
+            set.writtenTo = nullptr;
+            break;
+        case 2:
+            set = *findDataSet(QStringLiteral("MSG"));
+            set.updater = findDataSet(QStringLiteral("Estr"))->updater;
+            break;
+        case 3:
+            set.drawOf = nullptr;
+            break;
+        case 4:
+            set.heading = nullptr;
+            break;
+        case 5:
+            set.heading = "lblMsg";
+            break;
+        case 6:
+            set.failureIsFatal = false;
+            break;
         }
+        QVERIFY(!rowProblems(set).isEmpty());
     }
 
     // A text added to the session's texts without a row would never be filled.

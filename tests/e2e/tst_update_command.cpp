@@ -1,6 +1,7 @@
 // `quib --update` end to end: the real program, the panel emulator on ptys mapped through
 // the "Ports" settings, and the data service on 127.0.0.1 with the sample data.
 
+#include "core/data_sets.h"
 #include "crlf_lines.h"
 #include "data_service_fixture.h"
 #include "emulator_fixture.h"
@@ -330,7 +331,7 @@ void TestUpdateCommand::lottoAndSuperenalottoPanelFoundAtOnce()
     QCOMPARE(run.exitCode, 0);
     const QStringList expected = kind05Session();
     QCOMPARE(rig.panel.transcriptLines(), expected);
-    QCOMPARE(rig.service.logLines(), requests({"Estr", "Rita", "Supe", "MSG"}, "0588000204"));
+    QCOMPARE(rig.service.logLines(), requests(dataRequestWords("05"), "0588000204"));
     // The quick check answered: no scan, so "AddrPanel" stays as it was; the port is kept.
     QCOMPARE(rig.quib.storedSetting("Settings/AddrPanel"), QStringLiteral("L"));
     QCOMPARE(rig.quib.storedSetting("Settings/COMport"), QStringLiteral("3"));
@@ -431,21 +432,20 @@ void TestUpdateCommand::panelKinds_data()
     QTest::addColumn<QString>("addrPanel");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QStringList>("transcript");
-    QTest::addColumn<QStringList>("requestWords");
+    QTest::addColumn<QString>("kind"); // whose request words it gets
     QTest::addColumn<int>("exitCode");
 
     const QString start = sessionStart + dataSent;
     QTest::newRow("kind 02 gets the draw only, without history commands")
         << (QStringList{"--number", "0288000001"} + behind) << "L"
         << start + lottoLines(historyLine) + sessionEnd
-        << QStringList({"SLPE", "SLVE", "SJVE", "SLRDE"}) + sampleDrawRows("SLWME")
-        << QStringList{"Estr", "MSG"} << 0;
+        << QStringList({"SLPE", "SLVE", "SJVE", "SLRDE"}) + sampleDrawRows("SLWME") << "02" << 0;
 
     QTest::newRow("kind 03 without letter is found by the fourth trial and gets the old layout")
         << (QStringList{"--number", "0300000009", "--letter", "none", "--answer", "SPE"} + behind) << ""
         << start + supeStored + sessionEnd
         << QStringList{"SLPE", "SLRPRE", "SJPE", "SRPRE", "SPE", "SJR01E", "SW N0 " + supeBodyOld, "SWME"}
-        << QStringList{"Supe", "MSG"} << 0;
+        << "03" << 0;
 
     // Asked once more at its step; the layout would be a guess, so nothing of it goes out.
     QTest::newRow("kind 45 whose Superenalotto section never tells its version misses the Superenalotto")
@@ -455,11 +455,11 @@ void TestUpdateCommand::panelKinds_data()
                             "richiesta di versione)."})
         << QStringList({"SLPE", "SLVE", "SJVE", "SJVE", "SLRDE", "SLWNE", "SLWZE"}) +
                sampleDrawRows("SLWY00E") + sampleLateRows() + QStringList{"SJVE"}
-        << QStringList{"Estr", "Rita", "Supe", "MSG"} << 1;
+        << "45" << 1;
 
     QTest::newRow("an unknown kind gets nothing but the closing lines")
         << (QStringList{"--number", "0700000001"} + behind) << "L" << start + sessionEnd
-        << QStringList{"SLPE", "SLVE", "SJVE"} << QStringList{"MSG"} << 0;
+        << QStringList{"SLPE", "SLVE", "SJVE"} << "07" << 0;
 }
 
 void TestUpdateCommand::panelKinds()
@@ -468,7 +468,7 @@ void TestUpdateCommand::panelKinds()
     QFETCH(QString, addrPanel);
     QFETCH(QString, out);
     QFETCH(QStringList, transcript);
-    QFETCH(QStringList, requestWords);
+    QFETCH(QString, kind);
     QFETCH(int, exitCode);
 
     // The panel hangs on COM2; the remembered port is COM1.
@@ -488,7 +488,7 @@ void TestUpdateCommand::panelKinds()
     QCOMPARE(run.out, out);
     QCOMPARE(panel.transcriptLines(), transcript);
     const QString number = panelArgs.at(panelArgs.indexOf("--number") + 1);
-    QCOMPARE(service.logLines(), requests(requestWords, number));
+    QCOMPARE(service.logLines(), requests(dataRequestWords(kind), number));
     QCOMPARE(run.exitCode, exitCode);
     if (addrPanel.isEmpty()) {
         // Found by the scan under the empty letter: that is what is saved.
@@ -598,7 +598,7 @@ void TestUpdateCommand::throughAProxy()
 
     const UpdateRun run = rig.quib.run();
     QVERIFY(run.finished);
-    const QStringList words = {"Estr", "Rita", "Supe", "MSG"};
+    const QStringList words = dataRequestWords(QStringLiteral("05"));
     if (failure.isEmpty()) {
         QCOMPARE(run.out,
                  sessionStart + dataSent + lottoLines(historyLine) + lateLine + supeStored + sessionEnd);
@@ -624,7 +624,8 @@ void TestUpdateCommand::throughAProxy()
         QCOMPARE(rig.service.logLines(), QStringList());
         QCOMPARE(socks.targets, QList<QByteArray>());
         if (service.startsWith(QLatin1String("https")))
-            QCOMPARE(proxy.requestLines(), QList<QByteArray>(4, "CONNECT quib-data.test:443 HTTP/1.1"));
+            QCOMPARE(proxy.requestLines(), QList<QByteArray>(dataRequestWords(QStringLiteral("05")).size(),
+                                                             "CONNECT quib-data.test:443 HTTP/1.1"));
         else if (failure.startsWith(QLatin1String("errore 199")))
             QCOMPARE(proxy.requestLines(), QList<QByteArray>());
         // Told once, on standard error, not for each request.
@@ -656,7 +657,7 @@ void TestUpdateCommand::serviceWithAnEndlessHeader()
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(rig.panel.transcriptLines(), QStringList({"SLPE", "SLVE", "SJVE"}));
     // Each request went out and failed on its own, all in the same words: told once.
-    QCOMPARE(rig.service.logLines(), requests({"Estr", "Rita", "Supe", "MSG"}, "0588000204"));
+    QCOMPARE(rig.service.logLines(), requests(dataRequestWords("05"), "0588000204"));
     QVERIFY2(run.err.startsWith(QLatin1String("Quib: errore (")) && run.err.count(QLatin1Char('\n')) == 1,
              qPrintable(run.err));
     qInfo("%lld ms, %.2f s of CPU", run.wallMs, run.cpuSeconds);

@@ -2,6 +2,7 @@
 // quib.http and quib.session, on only through QT_LOGGING_RULES, tracing a whole run against
 // the panel emulator and the data service.
 
+#include "core/data_sets.h"
 #include "data_service_fixture.h"
 #include "emulator_fixture.h"
 #include "panel_on_com3.h"
@@ -14,7 +15,7 @@
 namespace {
 const QString panelNumber = QStringLiteral("0588000204"); // the requests' "pwd"
 const QString proxySecret = QStringLiteral("s3cret-w0rd");
-const QStringList words = {"Estr", "Rita", "Supe", "MSG"};
+const QStringList words = dataRequestWords(QStringLiteral("05"));
 
 // Standard error of a traced run, line by line, by category.
 struct Trace
@@ -173,7 +174,7 @@ void TestUpdateDiagnostics::aWholeUpdateIsTraced()
     const QStringList steps = {
         QStringLiteral("session started by comando \\(rewrite\\)"),
         QStringLiteral("looking for the panel, attempt 1"),
-        QStringLiteral("panel found, kind 05 - requests Estr Rita Supe MSG"),
+        QStringLiteral("panel found, kind 05 - requests ") + words.join(QLatin1Char(' ')),
         QStringLiteral("requests done after \\d+ ms; missing: none"),
         QStringLiteral("Estr started: N°033 del 16/03 \\(rewrite\\)"),
         QStringLiteral("Estr written"),

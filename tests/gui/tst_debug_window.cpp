@@ -173,18 +173,19 @@ private slots:
         for (const DataSet &set : dataSets()) {
             QWidget *box = child<QWidget>(set.boxName);
             QVERIFY2(box, set.boxName);
-            QCOMPARE(qobject_cast<PlainTextBox *>(box) != nullptr, set.forPanel);
-            QCOMPARE(qobject_cast<QLineEdit *>(box) != nullptr, !set.forPanel);
+            const bool column = set.boxShape == BoxShape::Columns;
+            QCOMPARE(qobject_cast<PlainTextBox *>(box) != nullptr, column);
+            QCOMPARE(qobject_cast<QLineEdit *>(box) != nullptr, !column);
             if (set.heading) {
                 QVERIFY2(child<QLabel>(set.heading), set.heading);
                 QCOMPARE(child<QLabel>(set.heading)->text(), QString());
             }
-            if (set.forPanel)
+            if (column)
                 lastColumn = set.boxName;
             const QString marked = QStringLiteral("shown in ") + QLatin1String(set.boxName);
             m_access->setText(set.box, marked);
-            const QString shown = set.forPanel ? static_cast<PlainTextBox *>(box)->text()
-                                               : static_cast<QLineEdit *>(box)->text();
+            const QString shown =
+                column ? static_cast<PlainTextBox *>(box)->text() : static_cast<QLineEdit *>(box)->text();
             QCOMPARE(shown, marked);
         }
         // The traffic log spans the columns beside the debug log.

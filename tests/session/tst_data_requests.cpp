@@ -57,6 +57,25 @@ QString requestLine(const QString &word, const QString &pwd = QStringLiteral("05
     return QStringLiteral("GET /lotto/get1.php?what=%1&ver=2.3&pwd=%2 HTTP/1.1").arg(word, pwd);
 }
 
+// The requests a panel of the kind makes, as the data service logs them.
+QStringList requestLines(const QString &kind, const QString &pwd = QStringLiteral("0588000204"))
+{
+    QStringList lines;
+    for (const QString &word : dataRequestWords(kind))
+        lines << requestLine(word, pwd);
+    return lines;
+}
+
+// The data sets every panel asks for after its own (the rows that name no kinds).
+QStringList everyPanelWords()
+{
+    QStringList words;
+    for (const DataSet &set : dataSets())
+        if (!set.requestedBy)
+            words << QLatin1String(set.word);
+    return words;
+}
+
 } // namespace
 
 class TestDataRequests : public QObject
@@ -76,6 +95,8 @@ private slots:
     void errorMidway();
     void failureKinds_data();
     void failureKinds();
+    void aFailedTransferEmptiesWhatItsRowSays_data();
+    void aFailedTransferEmptiesWhatItsRowSays();
     void oneDeadlineForAllRequests_data();
     void oneDeadlineForAllRequests();
     void transferStateTexts_data();
@@ -108,21 +129,24 @@ void TestDataRequests::requestsByKind_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("words");
 
-    QTest::newRow("kind 05 asks Estr, Rita, Supe, then MSG")
-        << "05" << QStringList{"Estr", "Rita", "Supe", "MSG"};
-    QTest::newRow("kind 45 asks Estr, Rita, Supe, then MSG")
-        << "45" << QStringList{"Estr", "Rita", "Supe", "MSG"};
-    QTest::newRow("kind 35 asks Estr, Rita, Supe, then MSG")
-        << "35" << QStringList{"Estr", "Rita", "Supe", "MSG"};
-    QTest::newRow("kind 36 asks Estr, Rita, Supe, then MSG")
-        << "36" << QStringList{"Estr", "Rita", "Supe", "MSG"};
-    QTest::newRow("kind 01 asks Estr, Rita, then MSG") << "01" << QStringList{"Estr", "Rita", "MSG"};
-    QTest::newRow("kind 04 asks Estr, Rita, then MSG") << "04" << QStringList{"Estr", "Rita", "MSG"};
-    QTest::newRow("kind 06 asks Estr, Rita, then MSG") << "06" << QStringList{"Estr", "Rita", "MSG"};
-    QTest::newRow("kind 02 asks Estr, then MSG") << "02" << QStringList{"Estr", "MSG"};
-    QTest::newRow("kind 03 asks Supe, then MSG") << "03" << QStringList{"Supe", "MSG"};
-    QTest::newRow("kind 40 asks Supe, then MSG") << "40" << QStringList{"Supe", "MSG"};
-    QTest::newRow("an unknown kind asks only MSG") << "07" << QStringList{"MSG"};
+    // The panel's own data sets by kind; then those every panel asks for.
+    const QStringList all = everyPanelWords();
+    QTest::newRow("kind 05 asks Estr, Rita, Supe, then every panel's")
+        << "05" << QStringList{"Estr", "Rita", "Supe"} + all;
+    QTest::newRow("kind 45 asks Estr, Rita, Supe, then every panel's")
+        << "45" << QStringList{"Estr", "Rita", "Supe"} + all;
+    QTest::newRow("kind 35 asks Estr, Rita, Supe, then every panel's")
+        << "35" << QStringList{"Estr", "Rita", "Supe"} + all;
+    QTest::newRow("kind 36 asks Estr, Rita, Supe, then every panel's")
+        << "36" << QStringList{"Estr", "Rita", "Supe"} + all;
+    QTest::newRow("kind 01 asks Estr, Rita, then every panel's") << "01" << QStringList{"Estr", "Rita"} + all;
+    QTest::newRow("kind 04 asks Estr, Rita, then every panel's") << "04" << QStringList{"Estr", "Rita"} + all;
+    QTest::newRow("kind 06 asks Estr, Rita, then every panel's") << "06" << QStringList{"Estr", "Rita"} + all;
+    QTest::newRow("kind 02 asks Estr, then every panel's") << "02" << QStringList{"Estr"} + all;
+    QTest::newRow("kind 03 asks Supe, then every panel's") << "03" << QStringList{"Supe"} + all;
+    QTest::newRow("kind 40 asks Supe, then every panel's") << "40" << QStringList{"Supe"} + all;
+    QTest::newRow("an unknown kind asks only what every panel asks") << "07" << all;
+    QVERIFY(all.contains(QStringLiteral("MSG")));
 }
 
 void TestDataRequests::requestsByKind()
@@ -133,14 +157,12 @@ void TestDataRequests::requestsByKind()
     DataServiceFixture service;
     QVERIFY2(service.isReady(), qPrintable(service.errorText()));
     Seams s(service.base());
-    const QHash<QString, DebugBox> boxes = {{"Estr", DebugBox::rtfEstr},
-                                            {"Rita", DebugBox::rtfRita},
-                                            {"Supe", DebugBox::rtfSupe},
-                                            {"MSG", DebugBox::txtMsg}};
-    const QHash<DebugBox, QString> before = {{DebugBox::rtfEstr, s.dbg.text(DebugBox::rtfEstr)},
-                                             {DebugBox::rtfRita, s.dbg.text(DebugBox::rtfRita)},
-                                             {DebugBox::rtfSupe, s.dbg.text(DebugBox::rtfSupe)},
-                                             {DebugBox::txtMsg, s.dbg.text(DebugBox::txtMsg)}};
+    QHash<QString, DebugBox> boxes;
+    QHash<DebugBox, QString> before;
+    for (const DataSet &set : dataSets()) {
+        boxes.insert(QLatin1String(set.word), set.box);
+        before.insert(set.box, s.dbg.text(set.box));
+    }
 
     DataRequests requests(s.requestContext());
     // As each request starts, the reply of the one before must already be in its box.
@@ -179,18 +201,18 @@ void TestDataRequests::localDataMode_data()
 {
     QTest::addColumn<bool>("debugMode");
     QTest::addColumn<bool>("localFiles");
-    QTest::addColumn<int>("requests");
+    QTest::addColumn<bool>("asks");
 
-    QTest::newRow("debug mode with local data makes no request at all") << true << true << 0;
-    QTest::newRow("local data ticked without debug mode requests as usual") << false << true << 4;
-    QTest::newRow("debug mode alone requests as usual") << true << false << 4;
+    QTest::newRow("debug mode with local data makes no request at all") << true << true << false;
+    QTest::newRow("local data ticked without debug mode requests as usual") << false << true << true;
+    QTest::newRow("debug mode alone requests as usual") << true << false << true;
 }
 
 void TestDataRequests::localDataMode()
 {
     QFETCH(bool, debugMode);
     QFETCH(bool, localFiles);
-    QFETCH(int, requests);
+    QFETCH(bool, asks);
 
     DataServiceFixture service;
     QVERIFY2(service.isReady(), qPrintable(service.errorText()));
@@ -202,8 +224,8 @@ void TestDataRequests::localDataMode()
 
     DataRequests(s.requestContext()).RequestDataSets(QStringLiteral("05"));
 
-    QCOMPARE(service.logLines().size(), requests);
-    if (requests == 0) {
+    QCOMPARE(service.logLines(), asks ? requestLines(QStringLiteral("05")) : QStringList());
+    if (!asks) {
         QCOMPARE(s.dbg.text(DebugBox::rtfEstr), QStringLiteral("data:2016/02/13\r\nVenezia:1,2,3,4,5\r\n"));
         QCOMPARE(s.dbg.text(DebugBox::txtMsg), QStringLiteral("edited message"));
         QVERIFY(s.bar.statTexts.isEmpty());
@@ -282,34 +304,34 @@ void TestDataRequests::failureKinds_data()
     QTest::addColumn<QStringList>("faults"); // for the word Estr
     QTest::addColumn<QString>("line");
     // 2 when the message fails as well; after a time-out the shared deadline has passed too
-    QTest::addColumn<int>("errorLines");
+    QTest::addColumn<bool>("everyOneFails"); // or only the request for Estr
 
     QTest::newRow("a refused connection")
-        << QStringList{"<nothing listens>"} << "errore (1 : Connection refused)" << 2;
+        << QStringList{"<nothing listens>"} << "errore (1 : Connection refused)" << true;
     QTest::newRow("a missing data set is HTTP 404")
-        << QStringList{"--data", "<empty folder>"} << "errore (404 : Not Found)" << 2;
+        << QStringList{"--data", "<empty folder>"} << "errore (404 : Not Found)" << true;
     QTest::newRow("an HTTP error status")
-        << QStringList{"--status", "503"} << "errore (503 : Service Unavailable)" << 1;
+        << QStringList{"--status", "503"} << "errore (503 : Service Unavailable)" << false;
     QTest::newRow("206 Partial Content is a part of a data set, whatever it holds")
-        << QStringList{"--partial", "1048576"} << "errore (206 : Partial Content)" << 1;
+        << QStringList{"--partial", "1048576"} << "errore (206 : Partial Content)" << false;
     QTest::newRow("a redirect status without a target")
-        << QStringList{"--status", "302"} << "errore (302 : Found)" << 1;
+        << QStringList{"--status", "302"} << "errore (302 : Found)" << false;
     QTest::newRow("a server that never answers")
-        << QStringList{"--delay", "5000"} << "errore (4 : Operation timed out after 1 s)" << 2;
+        << QStringList{"--delay", "5000"} << "errore (4 : Operation timed out after 1 s)" << true;
     QTest::newRow("a server that stalls after the headers")
-        << QStringList{"--stall"} << "errore (4 : Operation timed out after 1 s)" << 2;
+        << QStringList{"--stall"} << "errore (4 : Operation timed out after 1 s)" << true;
     QTest::newRow("a server that trickles the body")
-        << QStringList{"--drip", "10"} << "errore (4 : Operation timed out after 1 s)" << 2;
+        << QStringList{"--drip", "10"} << "errore (4 : Operation timed out after 1 s)" << true;
     QTest::newRow("a body over 1 MiB")
-        << QStringList{"--oversize", "1048577"} << "errore (299 : Reply larger than 1048576 bytes)" << 1;
+        << QStringList{"--oversize", "1048577"} << "errore (299 : Reply larger than 1048576 bytes)" << false;
     QTest::newRow("a body over 1 MiB without a length")
         << QStringList{"--oversize", "1048577", "--no-length"}
-        << "errore (299 : Reply larger than 1048576 bytes)" << 1;
+        << "errore (299 : Reply larger than 1048576 bytes)" << false;
     QTest::newRow("a redirect to another site")
         << QStringList{"--redirect-to", "http://localhost:9/lotto/get1.php?what=Estr"}
-        << "errore (11 : Redirect to another site refused)" << 1;
+        << "errore (11 : Redirect to another site refused)" << false;
     QTest::newRow("a connection reset in the middle of the body")
-        << QStringList{"--reset"} << "errore (2 : Connection closed)" << 1;
+        << QStringList{"--reset"} << "errore (2 : Connection closed)" << false;
 }
 
 // Each failure on the word Estr (kind 02): state 11 with its line, the three texts emptied,
@@ -319,7 +341,7 @@ void TestDataRequests::failureKinds()
 {
     QFETCH(QStringList, faults);
     QFETCH(QString, line);
-    QFETCH(int, errorLines);
+    QFETCH(bool, everyOneFails);
 
     // Seen under Wine 8: the data service's reset (SO_LINGER 0, then close) never reaches
     // the socket, so the fetch runs into its deadline instead. Not tried on a real Windows.
@@ -347,17 +369,53 @@ void TestDataRequests::failureKinds()
     for (const QString &text : std::as_const(s.bar.statTexts))
         if (text.startsWith(QLatin1String("errore (")))
             errors << text;
-    QVERIFY2(errors.size() == errorLines, qPrintable(errors.join(QLatin1Char('|'))));
+    const qsizetype failed = everyOneFails ? dataRequestWords(QStringLiteral("02")).size() : 1;
+    QVERIFY2(errors.size() == failed, qPrintable(errors.join(QLatin1Char('|'))));
     if (!line.isEmpty())
         QCOMPARE(errors.first(), line);
-    QCOMPARE(s.dbg.text(DebugBox::rtfEstr), QString());
-    QCOMPARE(s.dbg.text(DebugBox::rtfRita), QString());
-    QCOMPARE(s.dbg.text(DebugBox::rtfSupe), QString());
     QVERIFY(!requests.DataLooksValid());
-    if (errorLines == 1)
-        QCOMPARE(s.dbg.text(DebugBox::txtMsg), QString::fromUtf8(sample(QStringLiteral("MSG.txt"))));
-    else
-        QCOMPARE(s.dbg.text(DebugBox::txtMsg), QString());
+    // The panel's data sets are emptied; those only shown hold what came, if anything did.
+    for (const DataSet &set : dataSets()) {
+        const bool arrived = !set.sentToPanel && !everyOneFails;
+        QCOMPARE(s.dbg.text(set.box),
+                 arrived ? QString::fromUtf8(sample(QLatin1String(set.word) + QStringLiteral(".txt")))
+                         : QString());
+    }
+}
+
+// A failed transfer of a data set empties the panel's data sets exactly when its row says
+// so: a data set only shown, and not fatal, may fail alone.
+void TestDataRequests::aFailedTransferEmptiesWhatItsRowSays_data()
+{
+    QTest::addColumn<QString>("word");
+    for (const DataSet &set : dataSets())
+        QTest::newRow(set.word) << QString::fromLatin1(set.word);
+}
+
+void TestDataRequests::aFailedTransferEmptiesWhatItsRowSays()
+{
+    QFETCH(QString, word);
+    const DataSet &set = *findDataSet(word);
+    DataServiceFixture service({"--status", "500", "--fault-word", word});
+    QVERIFY2(service.isReady(), qPrintable(service.errorText()));
+    Seams s(service.base());
+    DataRequests requests(s.requestContext());
+    const QString kind = QStringLiteral("05"); // asks for every data set a panel may get
+    QVERIFY(dataRequestWords(kind).contains(word));
+    requests.RequestDataSets(kind);
+
+    QCOMPARE(requests.missingDataSets(), set.sentToPanel ? QStringList{word} : QStringList());
+    // Those that came before it are emptied, or kept; those after it arrive as usual.
+    const QStringList words = dataRequestWords(kind);
+    for (const DataSet &other : dataSets()) {
+        const QString otherWord = QLatin1String(other.word);
+        if (&other == &set || !other.sentToPanel)
+            continue;
+        const bool emptied = set.failureIsFatal && words.indexOf(otherWord) < words.indexOf(word);
+        const QString sent = QString::fromUtf8(sample(otherWord + QStringLiteral(".txt")));
+        QCOMPARE(s.dbg.text(other.box), emptied ? QString() : sent);
+        QCOMPARE(requests.texts().*other.text, emptied ? QString() : sent);
+    }
 }
 
 void TestDataRequests::oneDeadlineForAllRequests_data()
@@ -375,7 +433,7 @@ void TestDataRequests::oneDeadlineForAllRequests_data()
         << 60000 << QStringLiteral("Rita") << 3000 << QStringList{"Estr", "Rita"};
 }
 
-// Kind 05 asks four times; the requests share one deadline. Those it leaves out are never
+// Kind 05 asks for each of its data sets; the requests share one deadline. Those it leaves out are never
 // sent and fail as a timed-out one does; the banner after them, outside a session, has a
 // deadline of its own.
 void TestDataRequests::oneDeadlineForAllRequests()
@@ -405,9 +463,10 @@ void TestDataRequests::oneDeadlineForAllRequests()
     QCOMPARE(service.logLines(), lines);
     const QString late =
         QStringLiteral("errore (4 : Operation timed out after %1 s)").arg(deadlineMs / 1000.0);
-    QCOMPARE(s.bar.statTexts.count(late), 4 - received.size() + 1);
-    for (const DebugBox box : {DebugBox::rtfEstr, DebugBox::rtfRita, DebugBox::rtfSupe, DebugBox::txtMsg})
-        QCOMPARE(s.dbg.text(box), QString());
+    QCOMPARE(s.bar.statTexts.count(late),
+             dataRequestWords(QStringLiteral("05")).size() - received.size() + 1);
+    for (const DataSet &set : dataSets())
+        QCOMPARE(s.dbg.text(set.box), QString());
     QVERIFY(!requests.DataLooksValid());
     qInfo("the requests took %lld ms for a deadline of %d ms", sessionMs, deadlineMs);
 
@@ -571,8 +630,7 @@ void TestDataRequests::replyFramingAndBytes()
     DataRequests requests(s.requestContext());
     requests.RequestDataSets(QStringLiteral("05"));
 
-    QCOMPARE(service.logLines(), (QStringList{requestLine("Estr"), requestLine("Rita"), requestLine("Supe"),
-                                              requestLine("MSG")}));
+    QCOMPARE(service.logLines(), requestLines(QStringLiteral("05")));
     QCOMPARE(requests.texts().estr.toLatin1(), estr);
     QCOMPARE(requests.texts().supe.toLatin1(), sample(QStringLiteral("Supe.txt")));
     QCOMPARE(s.dbg.text(DebugBox::rtfEstr), decodeWebText(estr));
@@ -616,7 +674,7 @@ void TestDataRequests::aReplyClosedBeforeTheRequestIsReadIsAskedOnce()
         QCOMPARE(requests.texts().estr, QStringLiteral("Venezia:1,2,3,4,5\r\n"));
         QVERIFY(requests.missingDataSets().isEmpty());
     }
-    QCOMPARE(connections, 2 * sessions); // Estr and MSG
+    QCOMPARE(connections, dataRequestWords(QStringLiteral("02")).size() * sessions);
 }
 
 void TestDataRequests::serviceFolderPerPanel()
@@ -779,7 +837,7 @@ void TestDataRequests::bannerWithoutLink()
 // budget of web waiting, here made short.
 void TestDataRequests::aSessionsBannerHasWhatTheRequestsLeft()
 {
-    // Every answer takes 3 s; a panel of a kind we do not know asks only the message.
+    // Every answer takes 3 s; a panel of a kind we do not know asks only what every panel asks.
     DataServiceFixture service({"--delay", "3000"});
     QVERIFY2(service.isReady(), qPrintable(service.errorText()));
     QTemporaryDir home;
@@ -791,7 +849,8 @@ void TestDataRequests::aSessionsBannerHasWhatTheRequestsLeft()
                                                 : QStringLiteral("V2016000001OK");
     };
     DataRequests requests(s.requestContext());
-    const int budgetMs = 4000;
+    const QStringList asked = requestLines(QStringLiteral("07"), QStringLiteral("0700000001"));
+    const int budgetMs = 3000 * int(asked.size()) + 1000;
     requests.fetch().setDeadlineMs(budgetMs);
     Discovery discovery(s.ctx);
     UpdateSession session(s.ctx, discovery, requests);
@@ -804,11 +863,10 @@ void TestDataRequests::aSessionsBannerHasWhatTheRequestsLeft()
     QVERIFY(session.RunUpdateSession(s.panel).panelFound);
     const qint64 webMs = web.elapsed();
 
-    // The message took 3 s of the 4; the picture, 3 s more had it a budget of its own, got the rest.
+    // The requests took 3 s each; the picture, 3 s more had it a budget of its own, got the
+    // last second.
     QCOMPARE(s.dbg.text(DebugBox::txtMsg), QString::fromUtf8(sample(QStringLiteral("MSG.txt"))));
-    QCOMPARE(service.logLines(),
-             (QStringList{requestLine(QStringLiteral("MSG"), QStringLiteral("0700000001")),
-                          "GET /lotto/banner.jpg HTTP/1.1"}));
+    QCOMPARE(service.logLines(), asked + QStringList{"GET /lotto/banner.jpg HTTP/1.1"});
     QCOMPARE(s.banner.shown, 0);
     QVERIFY2(webMs >= budgetMs - 100 && webMs < budgetMs + 1000,
              qPrintable(QStringLiteral("%1 ms for a budget of %2 ms").arg(webMs).arg(budgetMs)));
@@ -844,11 +902,11 @@ void TestDataRequests::aSessionsTimeAtThePanelIsNotTakenFromTheBanner()
     QVERIFY(session.RunUpdateSession(s.panel).dataValid);
 
     QVERIFY(busy);
-    QCOMPARE(service.logLines(),
-             (QStringList{requestLine(QStringLiteral("Estr"), QStringLiteral("0200000001")),
-                          requestLine(QStringLiteral("MSG"), QStringLiteral("0200000001")),
-                          "GET /lotto/banner.jpg HTTP/1.1",
-                          requestLine(QStringLiteral("URL"), QStringLiteral("0200000001"))}));
+    const QStringList expected =
+        requestLines(QStringLiteral("02"), QStringLiteral("0200000001")) +
+        QStringList{"GET /lotto/banner.jpg HTTP/1.1",
+                    requestLine(QStringLiteral("URL"), QStringLiteral("0200000001"))};
+    QCOMPARE(service.logLines(), expected);
     QCOMPARE(s.banner.shown, 1);
     QCOMPARE(s.state.gstrBannerURL, QString::fromUtf8(sample(QStringLiteral("URL.txt"))));
 }
