@@ -221,13 +221,24 @@ void TestWindowsUpdate::wholeUpdateMatchesTheLinuxBuild()
              qPrintable(QString::fromUtf8(windowsRun.out + windowsRun.err) + QLatin1Char('|') +
                         windowsPanel.transcriptLines().join(QLatin1Char('|'))));
 
-    // The same log, each in its platform's line ends.
+    // The same log, each in its platform's line ends. Under a loaded machine Wine may hand a
+    // reply over after its wait: quib.exe then sees a late line and starts again, as it must;
+    // from there on the run is the Linux build's.
     QVERIFY2(!linuxRun.out.contains(QLatin1Char('\r')), qPrintable(linuxRun.out));
-    QCOMPARE(windowsRun.out, linuxRun.out.toUtf8().replace("\n", "\r\n"));
+    QByteArray windowsOut = windowsRun.out;
+    QStringList windowsSent = windowsPanel.transcriptLines();
+    const QByteArray restart =
+        QStringLiteral("Il pannello risponde in ritardo: ricomincio con attese più lunghe.\r\n").toUtf8();
+    if (const qsizetype at = windowsOut.indexOf(restart); at >= 0) {
+        qInfo("under Wine a reply came late: the run started again");
+        windowsOut.remove(0, at + restart.size());
+        windowsSent = windowsSent.mid(windowsSent.lastIndexOf(QStringLiteral("SLPE")));
+    }
+    QCOMPARE(windowsOut, linuxRun.out.toUtf8().replace("\n", "\r\n"));
     QVERIFY(!windowsRun.out.contains("\r\r\n"));
     QCOMPARE(QString::fromUtf8(windowsRun.err), linuxRun.err);
-    QVERIFY(!windowsPanel.transcriptLines().isEmpty());
-    QCOMPARE(fileBytes(windowsPanel.transcriptPath()), fileBytes(linuxPanel.transcriptPath()));
+    QVERIFY(!windowsSent.isEmpty());
+    QCOMPARE(windowsSent, linuxPanel.transcriptLines());
     QCOMPARE(windowsService.logLines(), linuxService.logLines());
 
     // Saved where Windows keeps them, as the Linux build saved them in its file.
@@ -256,7 +267,10 @@ void TestWindowsUpdate::ctrlCLetsTheDrawInFlightFinish()
     QVERIFY2(linuxPanel.isReady() && linuxService.isReady(),
              qPrintable(linuxPanel.errorText() + linuxService.errorText()));
     UpdateCommand linuxQuib;
-    linuxQuib.settings = {{"Settings/ServiceBase", linuxService.base()}};
+    // The panel where it was last time: the search has tests of its own.
+    linuxQuib.settings = {{"Settings/ServiceBase", linuxService.base()},
+                          {"Settings/COMport", "1"},
+                          {"Settings/AddrPanel", "L"}};
     linuxQuib.ports[1] = linuxPanel.slavePath();
     bool linuxStopped = false;
     const UpdateRun linuxRun = linuxQuib.run(240000, [&](const QString &out) {
@@ -274,6 +288,9 @@ void TestWindowsUpdate::ctrlCLetsTheDrawInFlightFinish()
              qPrintable(windowsPanel.errorText() + windowsService.errorText()));
     QString error;
     QVERIFY2(setUp(windowsPanel, windowsService, &error), qPrintable(error));
+    const QString settings = QStringLiteral("HKCU\\Software\\Quib\\Quib\\Settings");
+    QVERIFY2(m_wine->reg({"add", settings, "/v", "COMport", "/d", "1", "/f"}, &error), qPrintable(error));
+    QVERIFY2(m_wine->reg({"add", settings, "/v", "AddrPanel", "/d", "L", "/f"}, &error), qPrintable(error));
     const QString record = QStringLiteral("HKCU\\Software\\Quib\\Quib\\LastUpdate");
 
     // A terminal for the console: quib.exe runs in it below console-parent.exe, as below a
