@@ -56,6 +56,9 @@ void saveScreenshots(QWidget &window, const QString &board)
     const QString dir = qEnvironmentVariable("QUIB_SCREENSHOT_DIR");
     if (dir.isEmpty())
         return;
+    // The date of the sample draw, so the picture does not change with the day.
+    if (auto *date = window.findChild<QLabel *>(QStringLiteral("data")))
+        date->setText(QStringLiteral("16/03/2024"));
     window.grab().save(QDir(dir).filePath(QStringLiteral("main-window-after-update.png")));
     // The emulator's last board, drawn as the terminal shows it.
     const QStringList rows = board.split(QLatin1Char('\n'));

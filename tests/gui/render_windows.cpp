@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QPainter>
 
 #include <cstdio>
@@ -62,6 +63,13 @@ bool savePortChooser(MainWindow &main, const QDir &folder)
     chooser->hidePopup();
     return savePixmap(picture, folder, QStringLiteral("port-chooser"));
 }
+// The status bar's date as on the day of the sample draw: a render without a change is then
+// the same picture whatever the day.
+void pinDate(QWidget &main)
+{
+    if (auto *date = main.findChild<QLabel *>(QStringLiteral("data")))
+        date->setText(QStringLiteral("16/03/2024"));
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -88,6 +96,7 @@ int main(int argc, char *argv[])
     quib.StartUp();
     MainWindow &main = quib.mainWindow();
     main.Form_Activate(); // what activation shows; offscreen windows are not always activated
+    pinDate(main);
     bool ok = save(main, folder, QStringLiteral("main-window"));
     // With the sample service's 468 x 60 banner, as after an update.
     if (main.bannerView().loadBannerPicture(

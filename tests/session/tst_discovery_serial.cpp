@@ -125,6 +125,8 @@ private slots:
     void portsThatRefuseToOpen();
     void cancelDuringTheSearch();
     void anOpeningThatBlocksHoldsOnlyItsPort();
+    void aLateLineEndsTheSearch_data();
+    void aLateLineEndsTheSearch();
 
 private:
     TestSettings m_settings;
@@ -508,3 +510,41 @@ void TestDiscoverySerial::anOpeningThatBlocksHoldsOnlyItsPort()
 
 QTEST_GUILESS_MAIN(TestDiscoverySerial)
 #include "tst_discovery_serial.moc"
+
+void TestDiscoverySerial::aLateLineEndsTheSearch_data()
+{
+    QTest::addColumn<int>("atMs"); // after COM4's first command
+    QTest::addColumn<QByteArray>("reply");
+    // The trial waits 300 ms, the next one settles for 1000 ms: the reply comes in between.
+    QTest::newRow("a reply after its trial's wait") << 650 << QByteArray("P0588000204OK");
+    QTest::newRow("a reply of another command's form") << 0 << QByteArray("V2016000001OK");
+}
+
+// A line that shows itself late on one port ends the whole search, so the session can start
+// again with longer waits: no trial's reply can be trusted to be its own.
+void TestDiscoverySerial::aLateLineEndsTheSearch()
+{
+    QFETCH(int, atMs);
+    QFETCH(QByteArray, reply);
+    Rig r;
+    QVERIFY2(
+        r.startSearch({}, {.timeoutMs = {{PanelCommands::IdentifyTimeoutMs, 300}}, .settlePauseMs = 1000}),
+        qPrintable(r.error));
+    r.silent[4]->answers = {{{atMs, reply}}};
+    r.panel.port = 1;
+    r.panel.addressLetter = QStringLiteral("X"); // no quick check
+    r.settings.setValue(SettingsKeys::AddrPanel, QStringLiteral("X"));
+
+    r.panel = Discovery(r.ctx).FindPanel(r.panel);
+
+    QVERIFY(r.link.outOfStep());
+    QVERIFY(!IsPanelNumber(r.panel.panelNumber));
+    QCOMPARE(r.settings.value(SettingsKeys::AddrPanel), QStringLiteral("X"));
+    // Ended there: no port went on with its trials.
+    QCOMPARE(r.received(4).value(0), QStringLiteral("SLPE"));
+    for (int port = 1; port <= Discovery::PortCount; ++port) {
+        const QStringList got = r.received(port);
+        QVERIFY2(got.size() <= 2, qPrintable(QStringLiteral("COM%1: ").arg(port) + got.join(u' ')));
+    }
+    r.link.resetLateness();
+}
