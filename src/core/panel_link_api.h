@@ -97,7 +97,8 @@ public:
     virtual void checkQuiet() {}
 
     // How late a panel may answer and still be written: its replies are awaited this much
-    // longer than named once the line showed itself late.
+    // longer than named once the line showed itself late. The half second above the bound is
+    // for the way a reply takes through a loaded PC; a panel 3 s late is still told apart.
     static constexpr int MaxLatenessMs = 2000;
-    static constexpr int LateAllowanceMs = MaxLatenessMs + 300;
+    static constexpr int LateAllowanceMs = MaxLatenessMs + 500;
 };
