@@ -4,16 +4,17 @@
 // original program's did, so it keeps them; our own helpers are in Qt style (CONTRIBUTING, "Two
 // kinds of names").
 
-#include "core/banner_view.h"
 #include "core/progress_log.h"
 #include "core/status_bar.h"
+#include "shell/port_chooser.h"
+#include "shell/status_panels.h"
+#include "shell/window_banner.h"
 #include "widgets/window_position.h"
 
 #include <QList>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
-#include <QTimer>
 
 #include <functional>
 
@@ -21,9 +22,7 @@ class DebugWindowAccess;
 class PlainTextBox;
 class QComboBox;
 class QLabel;
-class QProgressBar;
 class QPushButton;
-class QImage;
 class QStatusBar;
 class QVBoxLayout;
 class SettingsStore;
@@ -31,13 +30,10 @@ struct PanelIdentity;
 struct ProgramState;
 struct SessionResult;
 
-// A banner picture for a place of box (in layout units) on a screen of the given pixel
-// ratio: fitted into the box when larger, in the screen's own pixels.
-QPixmap bannerPixmap(const QImage &image, QSize box, qreal ratio);
-
-// The main window "Quib". It serves the progress log, the status bar and the banner of every
-// update through three small adapters; the session and the serial link are plugged in
-// through the two callbacks. Its controls are its own: tests find them by objectName.
+// The main window "Quib". It serves the progress log of every update through a small adapter,
+// the status bar (StatusPanels), the banner (WindowBanner) and the port chooser (PortChooser)
+// through their own classes; the session and the serial link are plugged in through the
+// callbacks. Tests find its controls by objectName.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -68,11 +64,11 @@ public:
     void showSessionEnd(const SessionResult &result);
 
     // The program's picture (also the window icon); null if it could not be read.
-    const QPixmap &logo() const { return m_logo; }
+    const QPixmap &logo() const { return m_bannerView.logo(); }
 
     void ShowPortList();
     // The session found the panel on the current port: the chooser marks it.
-    void notePanelFound();
+    void notePanelFound() { m_portChooser.notePanelFound(); }
 
     void Form_Load();
     void Form_Activate();
@@ -103,48 +99,14 @@ private:
     private:
         MainWindow &m_window;
     };
-    class StatusBarAdapter : public IStatusBar
-    {
-    public:
-        explicit StatusBarAdapter(MainWindow &window) : m_window(window) {}
-        void setPanelText(const QString &key, const QString &text) override;
-        QString panelText(const QString &key) const override;
-        void setScanProgress(int port, int total) override;
-        void setProgress(int done, int total) override;
-        void setBusy(bool on) override;
-
-    private:
-        MainWindow &m_window;
-    };
-    class BannerAdapter : public IBannerView
-    {
-    public:
-        explicit BannerAdapter(MainWindow &window) : m_window(window) {}
-        bool loadBannerPicture(const QString &path) override;
-        void showBanner() override;
-        void setLinkCursor(bool on) override;
-
-    private:
-        MainWindow &m_window;
-    };
-
-    void setPanelText(const QString &key, const QString &text);
-    bool loadBannerPicture(const QString &path);
     void buildControls();
     void buildButtons(QWidget *central);
     void buildTexts(QWidget *central);
     void buildBanner(QWidget *central);
-    void buildStatusBar();
-    QLabel *panel(const QString &key) const;
     void showComPanel();
-    void showPortInChooser();
-    void showDate();
     void noteWindowOpened(QWidget *window);
-    void describePortsInChooser();
     void buildOutcomeArea();
     void hideOutcome();
-    // A screen reader hears the progress bar's name change with each step of a session.
-    void announceStep();
 
     ProgramState &m_state;
     PanelIdentity &m_panel; // the port chooser moves its port between sessions
@@ -152,8 +114,9 @@ private:
     DebugWindowAccess &m_debugWindow;
     WindowPosition m_position;
     ProgressLogAdapter m_progressLog{*this};
-    StatusBarAdapter m_statusPanels{*this};
-    BannerAdapter m_bannerView{*this};
+    StatusPanels m_statusPanels{m_settings};
+    WindowBanner m_bannerView;
+    PortChooser m_portChooser{m_panel, m_settings};
     StatusPanel m_statusPanel;
     QPushButton *btnDownload = nullptr;
     QPushButton *btnChiudi = nullptr;
@@ -164,27 +127,12 @@ private:
     QComboBox *cmbCOM = nullptr;
     QStatusBar *sbStatusBar = nullptr;
     QLabel *imgBanner = nullptr;
-    QLabel *m_statPanel = nullptr;
-    QLabel *m_comPanel = nullptr;
-    QLabel *m_dataPanel = nullptr;
-    QProgressBar *m_scanProgress = nullptr;
     QVBoxLayout *m_column = nullptr;
     // Made at the first session that ends short: the warning icon costs start-up time.
     QWidget *m_outcomeArea = nullptr;
     QLabel *m_outcomeIcon = nullptr;
     QLabel *m_outcomeText = nullptr;
     QLabel *m_outcomeVerdict = nullptr;
-    int m_announcedStep = -1;
-    void showProgress();
-    int m_sessionDone = 0;
-    int m_sessionSteps = 0; // 0: no session reports its steps
-    int m_scanPort = -1;
-    int m_scanTotal = 0;
-    QPixmap m_logo;
-    QPixmap m_banner;
-    int m_panelFoundPort = 0; // where the panel was last found; 0: not known
-    int m_comTipPort = 0;     // the port whose device the COM panel's tooltip names; 0: none
-    QTimer m_midnight;
     std::function<void()> m_updateRunner;
     std::function<void()> m_closeHandler;
     std::function<void()> m_stopHandler;
