@@ -184,7 +184,18 @@ bool TestWindowsUpdate::setUpPorts(const QMap<int, QString> &devices, const Data
     m_wine->stopServer(); // the port map is read when the server starts
     m_wine->reg({"delete", "HKCU\\Software\\Quib\\Quib", "/f"}); // what a run before left, if any
     const QString key = QStringLiteral("HKCU\\Software\\Quib\\Quib\\Settings");
-    return m_wine->reg({"add", key, "/v", "ServiceBase", "/d", service.base(), "/f"}, error);
+    if (!m_wine->reg({"add", key, "/v", "ServiceBase", "/d", service.base(), "/f"}, error))
+        return false;
+    // A wineserver just started makes its first openings of the COM ports slow, slower than
+    // a search's bound on an opening: each port is opened once before the run that is measured
+    // (--list-ports opens each port for a moment and sends nothing).
+    QProcessEnvironment preload;
+    preload.insert("LD_PRELOAD", m_preload);
+    const WineRun warm =
+        m_wine->wine({WineRig::windowsPath(m_app.filePath("quib.exe")), "--list-ports"}, 60000, preload);
+    if (!warm.finished && error)
+        *error = QStringLiteral("quib.exe --list-ports did not end");
+    return warm.finished;
 }
 
 void TestWindowsUpdate::wholeUpdateMatchesTheLinuxBuild()
@@ -394,7 +405,7 @@ void TestWindowsUpdate::searchAmongSilentPortsMatchesTheLinuxBuild()
         m_wine->wine({WineRig::windowsPath(m_app.filePath("quib.exe")), "--update"}, 120000, preload);
     const qint64 windowsMs = clock.elapsed();
     QVERIFY2(windowsRun.finished, qPrintable(QString::fromUtf8(windowsRun.out + windowsRun.err)));
-    QCOMPARE(windowsRun.exitCode, 0);
+    QVERIFY2(windowsRun.exitCode == 0, qPrintable(QString::fromUtf8(windowsRun.out + windowsRun.err)));
 
     QCOMPARE(windowsRun.out, linuxRun.out.toUtf8().replace("\n", "\r\n"));
     QCOMPARE(fileBytes(windowsSide.panel->transcriptPath()), fileBytes(linuxSide.panel->transcriptPath()));
