@@ -299,6 +299,15 @@ int PanelLink::drain()
     return int(lateness);
 }
 
+void PanelLink::lineWrote(int port)
+{
+    // Only the port that resync() listens on: its late replies are measured from this write.
+    if (port != m_portNumber)
+        return;
+    m_lastWriteMs = m_clock.elapsed();
+    m_lastArrivalMs = -1;
+}
+
 int PanelLink::resync()
 {
     const int lateness = drain();

@@ -110,6 +110,7 @@ private:
     {
         markOutOfStep(why, bytes, port);
     }
+    void lineWrote(int port) override;
     // Listens on the last command's port until the line is quiet: the longest lateness a
     // reply showed (ms after the last command; 0 when none came).
     int drain();

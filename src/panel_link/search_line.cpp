@@ -126,6 +126,7 @@ void SearchLine::send()
         noteIfLate(m_port.readAll());
         dropStaleInput(m_port);
         writeFramed(m_port, m_portNumber, m_command.toLatin1());
+        m_link.lineWrote(m_portNumber);
     } else {
         qCDebug(lcLink).nospace() << "COM" << m_portNumber
                                   << " not sent, the port is closed: " << m_command.toLatin1();

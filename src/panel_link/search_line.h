@@ -35,6 +35,8 @@ public:
     // A reply on this port came after its trial's wait, or is of another command's form: the
     // panel answers late, and no trial's reply can be trusted to be its own.
     virtual void lineOutOfStep(int port, const char *why, const QByteArray &bytes) = 0;
+    // A trial's command went out on this port: how late a reply comes is counted from here.
+    virtual void lineWrote(int port) = 0;
     virtual void lineAdded(SearchLine *line) = 0;
     virtual void lineRemoved(SearchLine *line) = 0;
 };
