@@ -13,8 +13,10 @@ inline const QStringList behind = {"--lotto-draw", "032/14/03", "--supe-draw", "
 
 struct PanelOnCom3
 {
-    explicit PanelOnCom3(const QStringList &panelArgs = {}, const QStringList &serviceArgs = {})
-        : panel(panelArgs + behind), service(serviceArgs)
+    enum class Draws { OneBehind, AsGiven }; // AsGiven: only what panelArgs put on it
+    explicit PanelOnCom3(const QStringList &panelArgs = {}, const QStringList &serviceArgs = {},
+                         Draws draws = Draws::OneBehind)
+        : panel(draws == Draws::OneBehind ? panelArgs + behind : panelArgs), service(serviceArgs)
     {
         quib.settings = {
             {"Settings/COMport", "3"}, {"Settings/AddrPanel", "L"}, {"Settings/ServiceBase", service.base()}};

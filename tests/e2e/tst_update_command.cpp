@@ -188,25 +188,6 @@ QString boardDifference(const QJsonObject &state, bool lottoOnly = false)
     return QString();
 }
 
-// The transfers as the window would make them, and the log's end, of a panel under "L" on
-// COM3 of the given state, without the draws one behind that PanelOnCom3 puts on it.
-struct PanelAsItIs
-{
-    explicit PanelAsItIs(const QStringList &panelArgs, const QStringList &serviceArgs = {})
-        : panel(panelArgs), service(serviceArgs)
-    {
-        quib.settings = {
-            {"Settings/COMport", "3"}, {"Settings/AddrPanel", "L"}, {"Settings/ServiceBase", service.base()}};
-        quib.ports[3] = panel.slavePath();
-    }
-    bool isReady() const { return panel.isReady() && service.isReady(); }
-    QString errorText() const { return panel.errorText() + service.errorText(); }
-
-    EmulatorFixture panel;
-    DataServiceFixture service;
-    UpdateCommand quib;
-};
-
 UpdateRun statusOf(UpdateCommand &quib)
 {
     const QStringList arguments = quib.arguments;
@@ -916,7 +897,7 @@ void TestUpdateCommand::aPanelNeverWrittenIsWrittenInFull()
 {
     QFETCH(QStringList, panelArgs);
     QFETCH(QString, shown);
-    PanelAsItIs rig(panelArgs);
+    PanelOnCom3 rig(panelArgs, {}, PanelOnCom3::Draws::AsGiven);
     QVERIFY2(rig.isReady(), qPrintable(rig.errorText()));
 
     const UpdateRun run = rig.quib.run();
