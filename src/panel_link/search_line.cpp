@@ -8,10 +8,10 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 
 // One run of the open probe on a thread of its own. It lives on the event loop's thread and
 // says there when the probe came back; a line that stopped waiting simply no longer listens.
@@ -24,12 +24,18 @@ public:
     static std::shared_ptr<OpenProbeRun> start(const OpenProbe &probe, const QString &device)
     {
         std::shared_ptr<OpenProbeRun> run(new OpenProbeRun, [](OpenProbeRun *r) { r->deleteLater(); });
-        std::thread([run, probe, device] {
+        // A QThread, not a detached std::thread: MinGW's winpthreads sometimes started a
+        // detached thread with its state already freed (a null or stale pointer, a crash in
+        // the search). The thread object deletes itself once the probe came back; one whose
+        // probe never returns is left to the end of the process.
+        QThread *thread = QThread::create([run, probe, device] {
             probe(device);
             run->done = true;
             QMetaObject::invokeMethod(
                 run.get(), [r = run.get()] { emit r->finished(); }, Qt::QueuedConnection);
-        }).detach();
+        });
+        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        thread->start();
         return run;
     }
 
