@@ -92,9 +92,11 @@ void UpdateSession::cancel()
 void UpdateSession::requestStop()
 {
     if (m_stopRequested || !m_inDataSet) {
+        qCDebug(lcSession) << "stop asked: cancelled at once";
         cancel();
         return;
     }
+    qCDebug(lcSession) << "stop asked: the data set being written ends first";
     m_stopRequested = true;
 }
 

@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QTest>
+#include <QTimer>
+
+#include <csignal>
 
 namespace {
 
@@ -235,6 +238,21 @@ private slots:
         QVERIFY(!line.rig.link.isPortOpen());
         QCOMPARE(line.rig.bar.statTexts, QStringList{"Serial device lost: " + panel.slavePath()});
         QCOMPARE(panel.transcriptLines(), (QStringList{"SLPE", "SLVE"}));
+    }
+
+    // The first SLVE's reply goes only on SIGUSR1, while the link waits; the second is at once.
+    void aHeldReplyWaitsForTheSignal()
+    {
+        EmulatorFixture panel({"--hold-reply", "SLVE"});
+        QVERIFY2(panel.isReady(), qPrintable(panel.errorText()));
+        Session line(panel);
+        QVERIFY(line.opened);
+        bool released = false;
+        QTimer::singleShot(300, [&] { released = ::kill(pid_t(panel.process().processId()), SIGUSR1) == 0; });
+        QCOMPARE(line.send(QStringLiteral("SLVE"), 10000), QStringLiteral("V2005092205OK"));
+        QVERIFY(released);
+        QCOMPARE(line.send(QStringLiteral("SLVE"), 1000), QStringLiteral("V2005092205OK"));
+        QCOMPARE(panel.transcriptLines(), (QStringList{"SLVE", "SLVE"}));
     }
 
     void stateFileStartsALaterPanel()

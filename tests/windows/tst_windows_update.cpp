@@ -26,6 +26,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include <fcntl.h>
@@ -106,12 +107,61 @@ private:
     std::unique_ptr<QSocketNotifier> m_drain;
 };
 
-// The progress log has reached the third acknowledged row of the draw.
-bool inTheDrawRows(const QString &out)
+// The stop is asked while the panel holds its reply to a draw row, and the reply goes only
+// once the program has taken the stop, so it lands in the draw rows however slowly it
+// travels (under Wine: the terminal, the console, a thread of quib.exe's own). The row's
+// wait (2 s) is the only bound.
+const char *const heldRow = "SLWR03";
+const QByteArray stopTaken = "stop asked: the data set being written ends first";
+constexpr int stopBoundMs = 1500;
+
+class StopWhileHeld : public QObject
 {
-    const QString rowsLine = QStringLiteral("invio estrazione attuale in corso ");
-    const qsizetype at = out.indexOf(rowsLine);
-    return at >= 0 && out.mid(at + rowsLine.size()).count(QLatin1Char('.')) >= 3;
+public:
+    StopWhileHeld(EmulatorFixture &panel, std::function<bool()> stop, std::function<QByteArray()> err)
+        : m_panel(panel), m_stop(std::move(stop)), m_err(std::move(err))
+    {
+        connect(&m_poll, &QTimer::timeout, this, &StopWhileHeld::poll);
+        m_poll.start(5);
+    }
+    bool stopped() const { return m_stopped; }
+    // The program said it took the stop before the reply went.
+    bool taken() const { return m_taken; }
+
+private:
+    void poll()
+    {
+        if (!m_stopped) {
+            if (!m_panel.transcriptLines().value(m_panel.transcriptLines().size() - 1).startsWith(heldRow))
+                return;
+            m_stopped = m_stop();
+            m_clock.start();
+            return;
+        }
+        m_taken = m_err().contains(stopTaken);
+        if (m_taken || m_clock.elapsed() > stopBoundMs) {
+            ::kill(pid_t(m_panel.process().processId()), SIGUSR1);
+            m_poll.stop();
+        }
+    }
+
+    EmulatorFixture &m_panel;
+    std::function<bool()> m_stop;
+    std::function<QByteArray()> m_err;
+    QTimer m_poll;
+    QElapsedTimer m_clock;
+    bool m_stopped = false;
+    bool m_taken = false;
+};
+
+// Standard error without the session's debug lines (they carry timings).
+QByteArray withoutSessionLines(const QByteArray &err)
+{
+    QByteArray kept;
+    for (const QByteArray &line : err.split('\n'))
+        if (!line.startsWith("quib.session:") && !line.isEmpty())
+            kept += line + '\n';
+    return kept;
 }
 } // namespace
 
@@ -270,10 +320,9 @@ void TestWindowsUpdate::wholeUpdateMatchesTheLinuxBuild()
 // itself, for a standard handle that is not redirected.)
 void TestWindowsUpdate::ctrlCLetsTheDrawInFlightFinish()
 {
-    // Slower replies, so Ctrl+C lands while the draw rows go out. (Under the rig, replies
-    // 150 ms late often go unanswered: "riga N senza risposta dal pannello".)
-    const QStringList slow = behind + QStringList{"--delay", "50"};
-    EmulatorFixture linuxPanel(slow);
+    const QStringList held = behind + QStringList{"--hold-reply", heldRow};
+    const QString rules = QStringLiteral("quib.session.debug=true");
+    EmulatorFixture linuxPanel(held);
     DataServiceFixture linuxService;
     QVERIFY2(linuxPanel.isReady() && linuxService.isReady(),
              qPrintable(linuxPanel.errorText() + linuxService.errorText()));
@@ -283,17 +332,19 @@ void TestWindowsUpdate::ctrlCLetsTheDrawInFlightFinish()
                           {"Settings/COMport", "1"},
                           {"Settings/AddrPanel", "L"}};
     linuxQuib.ports[1] = linuxPanel.slavePath();
-    bool linuxStopped = false;
-    const UpdateRun linuxRun = linuxQuib.run(240000, [&](const QString &out) {
-        if (!linuxStopped && inTheDrawRows(out)) {
-            ::kill(pid_t(linuxQuib.pid()), SIGINT);
-            linuxStopped = true;
-        }
-    });
-    QVERIFY(linuxStopped && linuxRun.finished);
+    linuxQuib.environment["QT_LOGGING_RULES"] = rules;
+    QTemporaryDir linuxErrDir;
+    linuxQuib.errorFile = linuxErrDir.filePath("stderr");
+    StopWhileHeld linuxStop(
+        linuxPanel, [&] { return linuxQuib.pid() > 0 && ::kill(pid_t(linuxQuib.pid()), SIGINT) == 0; },
+        [&] { return fileBytes(linuxQuib.errorFile); });
+    const UpdateRun linuxRun = linuxQuib.run(240000);
+    QVERIFY(linuxStop.stopped() && linuxRun.finished);
+    QVERIFY2(linuxStop.taken(), "quib did not take the stop while the panel held its reply");
     QCOMPARE(linuxRun.exitCode, 128 + SIGINT);
+    const QByteArray linuxErr = fileBytes(linuxQuib.errorFile);
 
-    EmulatorFixture windowsPanel(slow);
+    EmulatorFixture windowsPanel(held);
     DataServiceFixture windowsService;
     QVERIFY2(windowsPanel.isReady() && windowsService.isReady(),
              qPrintable(windowsPanel.errorText() + windowsService.errorText()));
@@ -302,6 +353,10 @@ void TestWindowsUpdate::ctrlCLetsTheDrawInFlightFinish()
     const QString settings = QStringLiteral("HKCU\\Software\\Quib\\Quib\\Settings");
     QVERIFY2(m_wine->reg({"add", settings, "/v", "COMport", "/d", "1", "/f"}, &error), qPrintable(error));
     QVERIFY2(m_wine->reg({"add", settings, "/v", "AddrPanel", "/d", "L", "/f"}, &error), qPrintable(error));
+    // Wine passes no QT_ variable on: the rules are the user's environment for this run only.
+    const QString environment = QStringLiteral("HKCU\\Environment");
+    QVERIFY2(m_wine->reg({"add", environment, "/v", "QT_LOGGING_RULES", "/d", rules, "/f"}, &error),
+             qPrintable(error));
     const QString record = QStringLiteral("HKCU\\Software\\Quib\\Quib\\LastUpdate");
 
     // A terminal for the console: quib.exe runs in it below console-parent.exe, as below a
@@ -312,19 +367,17 @@ void TestWindowsUpdate::ctrlCLetsTheDrawInFlightFinish()
     preload.insert("LD_PRELOAD", m_preload);
     QProcess quib;
     quib.setChildProcessModifier([&terminal] { terminal.becomeControllingInput(); });
-    QByteArray out;
-    bool stopped = false;
+    QByteArray out, err;
     QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
     connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(&quib, &QProcess::finished, &loop, &QEventLoop::quit);
     connect(&quib, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    connect(&quib, &QProcess::readyReadStandardOutput, &loop, [&] {
-        out += quib.readAllStandardOutput();
-        if (!stopped && inTheDrawRows(QString::fromUtf8(out)))
-            stopped = terminal.type("\x03");
-    });
+    connect(&quib, &QProcess::readyReadStandardOutput, &loop, [&] { out += quib.readAllStandardOutput(); });
+    connect(&quib, &QProcess::readyReadStandardError, &loop, [&] { err += quib.readAllStandardError(); });
+    StopWhileHeld windowsStop(
+        windowsPanel, [&] { return terminal.type("\x03"); }, [&] { return err; });
     m_wine->start(
         quib, "wine",
         {WineRig::windowsPath(m_consoleParent), WineRig::windowsPath(m_app.filePath("quib.exe")), "--update"},
@@ -336,10 +389,15 @@ void TestWindowsUpdate::ctrlCLetsTheDrawInFlightFinish()
         quib.kill();
         quib.waitForFinished(5000);
     }
+    m_wine->reg({"delete", environment, "/v", "QT_LOGGING_RULES", "/f"});
     out += quib.readAllStandardOutput();
+    err += quib.readAllStandardError();
     const QStringList transcript = windowsPanel.transcriptLines();
-    QVERIFY2(stopped && finished,
+    QVERIFY2(windowsStop.stopped() && finished,
              qPrintable(QString::fromUtf8(out) + QLatin1Char('|') + transcript.join('|')));
+    QVERIFY2(windowsStop.taken(),
+             qPrintable(QStringLiteral("quib.exe did not take Ctrl+C within %1 ms: ").arg(stopBoundMs) +
+                        QString::fromUtf8(err + out) + transcript.join('|')));
     QCOMPARE(quib.exitStatus(), QProcess::NormalExit);
     QCOMPARE(quib.exitCode(), 128 + SIGINT);
 
@@ -348,7 +406,7 @@ void TestWindowsUpdate::ctrlCLetsTheDrawInFlightFinish()
     QCOMPARE(fileBytes(windowsPanel.transcriptPath()), fileBytes(linuxPanel.transcriptPath()));
     QVERIFY2(out.contains("Aggiornamento interrotto.\r\n"), out.constData());
     QCOMPARE(out, linuxRun.out.toUtf8().replace("\n", "\r\n"));
-    QCOMPARE(QString::fromUtf8(quib.readAllStandardError()), linuxRun.err);
+    QCOMPARE(withoutSessionLines(err).replace("\r\n", "\n"), withoutSessionLines(linuxErr));
     QCOMPARE(linuxQuib.storedRecord("LastUpdate/Result"), QStringLiteral("interrotto"));
     const QString stored = m_wine->regQuery({record, "/v", "Result"});
     QVERIFY2(stored.contains(QRegularExpression("Result\\s+REG_SZ\\s+interrotto\\s")), qPrintable(stored));

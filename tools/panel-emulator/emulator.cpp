@@ -63,12 +63,26 @@ void Emulator::process(const QByteArray &command)
     if (m_options.silent)
         outcome.reply.reset();
     saveState();
-    if (outcome.reply)
+    if (outcome.reply && !m_holdUsed && !m_options.holdReplyTo.isEmpty() &&
+        command.startsWith(m_options.holdReplyTo)) {
+        m_holdUsed = true;
+        m_held = *outcome.reply;
+    } else if (outcome.reply) {
         reply(*outcome.reply);
+    }
     if (outcome.writeCompleted && !m_options.quiet) {
         std::fputs(renderBoard(m_model).toUtf8().constData(), stdout);
         std::fflush(stdout);
     }
+}
+
+void Emulator::releaseHeld()
+{
+    if (!m_held)
+        return;
+    const QByteArray bytes = *m_held;
+    m_held.reset();
+    reply(bytes);
 }
 
 void Emulator::reply(QByteArray bytes)

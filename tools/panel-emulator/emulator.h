@@ -10,6 +10,8 @@
 #include <QRandomGenerator>
 #include <QString>
 
+#include <optional>
+
 struct EmulatorOptions
 {
     QString transcriptPath;
@@ -20,7 +22,8 @@ struct EmulatorOptions
     int splitPieces = 1;
     int splitMs = 0;
     bool noise = false;
-    int hangupAfter = 0; // 0 = never
+    int hangupAfter = 0;    // 0 = never
+    QByteArray holdReplyTo; // the first command starting with it is answered on releaseHeld()
     bool pace = false;
     bool quiet = false;
 };
@@ -34,6 +37,8 @@ public:
     Emulator(PanelModel &model, PtyLine &line, const EmulatorOptions &options, QObject *parent = nullptr);
     // false with a reason when the transcript cannot be opened.
     bool start(QString *error);
+    // The held reply goes out now; nothing when none is held.
+    void releaseHeld();
 
 private:
     void onReceived(const QByteArray &bytes);
@@ -47,5 +52,7 @@ private:
     CommandFramer m_framer;
     QFile m_transcript;
     int m_received = 0;
+    bool m_holdUsed = false;
+    std::optional<QByteArray> m_held;
     QRandomGenerator m_random{20240607u};
 };

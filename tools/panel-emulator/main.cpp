@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QSocketNotifier>
 
+#include <functional>
+
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
@@ -22,9 +24,12 @@ namespace {
 
 int g_signalPipe[2] = {-1, -1};
 
-void onSignal(int)
+// What SIGUSR1 does (the held reply goes out); set once the emulator runs.
+std::function<void()> g_onRelease;
+
+void onSignal(int signal)
 {
-    const char byte = 1;
+    const char byte = signal == SIGUSR1 ? 2 : 1;
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
 }
 
@@ -117,6 +122,10 @@ void addOptions(QCommandLineParser &parser)
     add("delay", "Wait MS milliseconds before each reply.", "MS");
     add("split", "Send each reply in N pieces, MS milliseconds apart.", "N:MS");
     add("noise", "Put a few random junk bytes (no letters, no digits) before each reply.");
+    add("hold-reply",
+        "Hold the reply to the first command that starts with TEXT until the emulator gets SIGUSR1 (a test "
+        "then acts while the peer waits for it).",
+        "TEXT");
     add("hangup-after", "Close the line (device loss) on receiving the N-th command, without answering it.",
         "N");
     add("pace", "Send at 9600-baud line speed (about 1.04 ms a byte).");
@@ -189,6 +198,7 @@ EmulatorOptions optionsFrom(const QCommandLineParser &parser)
             options.errorOn << n;
         }
     }
+    options.holdReplyTo = parser.value(QStringLiteral("hold-reply")).toLatin1();
     if (parser.isSet(QStringLiteral("delay")))
         options.delayMs = intOption(parser, QStringLiteral("delay"), 0);
     if (parser.isSet(QStringLiteral("hangup-after")))
@@ -205,19 +215,29 @@ EmulatorOptions optionsFrom(const QCommandLineParser &parser)
     return options;
 }
 
-// SIGINT and SIGTERM quit the event loop, so the link is removed on the way out.
+// SIGINT and SIGTERM quit the event loop, so the link is removed on the way out; SIGUSR1
+// lets a held reply go.
 void quitOnSignals(QCoreApplication &app)
 {
     std::signal(SIGPIPE, SIG_IGN);
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
         fail(QStringLiteral("socketpair failed"));
     auto *signalNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(signalNotifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    QObject::connect(signalNotifier, &QSocketNotifier::activated, &app, [] {
+        char byte = 0;
+        if (::read(g_signalPipe[0], &byte, 1) == 1 && byte == 2) {
+            if (g_onRelease)
+                g_onRelease();
+            return;
+        }
+        QCoreApplication::quit();
+    });
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGUSR1, &action, nullptr);
 }
 
 // The --link path to the pty slave; empty when none was asked for.
@@ -266,6 +286,7 @@ int main(int argc, char *argv[])
     Emulator emulator(model, line, options);
     if (!emulator.start(&error))
         fail(error);
+    g_onRelease = [&emulator] { emulator.releaseHeld(); };
     const QString link = makeLink(parser, line);
 
     std::printf("PTY %s\n", qPrintable(line.slavePath()));
