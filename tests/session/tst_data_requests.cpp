@@ -305,33 +305,37 @@ void TestDataRequests::failureKinds_data()
     QTest::addColumn<QString>("line");
     // 2 when the message fails as well; after a time-out the shared deadline has passed too
     QTest::addColumn<bool>("everyOneFails"); // or only the request for Estr
+    // The fetch's deadline: short where the row is about running into it, and otherwise long
+    // enough that a loaded machine (a 1 MiB body under Wine) cannot turn the row into a
+    // time-out.
+    QTest::addColumn<int>("deadlineMs");
 
     QTest::newRow("a refused connection")
-        << QStringList{"<nothing listens>"} << "errore (1 : Connection refused)" << true;
+        << QStringList{"<nothing listens>"} << "errore (1 : Connection refused)" << true << 30000;
     QTest::newRow("a missing data set is HTTP 404")
-        << QStringList{"--data", "<empty folder>"} << "errore (404 : Not Found)" << true;
+        << QStringList{"--data", "<empty folder>"} << "errore (404 : Not Found)" << true << 30000;
     QTest::newRow("an HTTP error status")
-        << QStringList{"--status", "503"} << "errore (503 : Service Unavailable)" << false;
+        << QStringList{"--status", "503"} << "errore (503 : Service Unavailable)" << false << 30000;
     QTest::newRow("206 Partial Content is a part of a data set, whatever it holds")
-        << QStringList{"--partial", "1048576"} << "errore (206 : Partial Content)" << false;
+        << QStringList{"--partial", "1048576"} << "errore (206 : Partial Content)" << false << 30000;
     QTest::newRow("a redirect status without a target")
-        << QStringList{"--status", "302"} << "errore (302 : Found)" << false;
+        << QStringList{"--status", "302"} << "errore (302 : Found)" << false << 30000;
     QTest::newRow("a server that never answers")
-        << QStringList{"--delay", "5000"} << "errore (4 : Operation timed out after 1 s)" << true;
+        << QStringList{"--delay", "5000"} << "errore (4 : Operation timed out after 1 s)" << true << 1000;
     QTest::newRow("a server that stalls after the headers")
-        << QStringList{"--stall"} << "errore (4 : Operation timed out after 1 s)" << true;
+        << QStringList{"--stall"} << "errore (4 : Operation timed out after 1 s)" << true << 1000;
     QTest::newRow("a server that trickles the body")
-        << QStringList{"--drip", "10"} << "errore (4 : Operation timed out after 1 s)" << true;
-    QTest::newRow("a body over 1 MiB")
-        << QStringList{"--oversize", "1048577"} << "errore (299 : Reply larger than 1048576 bytes)" << false;
+        << QStringList{"--drip", "10"} << "errore (4 : Operation timed out after 1 s)" << true << 1000;
+    QTest::newRow("a body over 1 MiB") << QStringList{"--oversize", "1048577"}
+                                       << "errore (299 : Reply larger than 1048576 bytes)" << false << 30000;
     QTest::newRow("a body over 1 MiB without a length")
         << QStringList{"--oversize", "1048577", "--no-length"}
-        << "errore (299 : Reply larger than 1048576 bytes)" << false;
+        << "errore (299 : Reply larger than 1048576 bytes)" << false << 30000;
     QTest::newRow("a redirect to another site")
         << QStringList{"--redirect-to", "http://localhost:9/lotto/get1.php?what=Estr"}
-        << "errore (11 : Redirect to another site refused)" << false;
+        << "errore (11 : Redirect to another site refused)" << false << 30000;
     QTest::newRow("a connection reset in the middle of the body")
-        << QStringList{"--reset"} << "errore (2 : Connection closed)" << false;
+        << QStringList{"--reset"} << "errore (2 : Connection closed)" << false << 30000;
 }
 
 // Each failure on the word Estr (kind 02): state 11 with its line, the three texts emptied,
@@ -342,6 +346,7 @@ void TestDataRequests::failureKinds()
     QFETCH(QStringList, faults);
     QFETCH(QString, line);
     QFETCH(bool, everyOneFails);
+    QFETCH(int, deadlineMs);
 
     // Seen under Wine 8: the data service's reset (SO_LINGER 0, then close) never reaches
     // the socket, so the fetch runs into its deadline instead. Not tried on a real Windows.
@@ -362,7 +367,7 @@ void TestDataRequests::failureKinds()
     }
     Seams s(base);
     DataRequests requests(s.requestContext());
-    requests.fetch().setDeadlineMs(1000);
+    requests.fetch().setDeadlineMs(deadlineMs);
     requests.RequestDataSets(QStringLiteral("02"));
 
     QStringList errors;

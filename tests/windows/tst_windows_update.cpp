@@ -154,14 +154,55 @@ private:
     bool m_taken = false;
 };
 
-// Standard error without the session's debug lines (they carry timings).
-QByteArray withoutSessionLines(const QByteArray &err)
+// quib.exe's own diagnostics, on in every run here: they show what the rig lost.
+const char *const windowsRules = "quib.link.debug=true;quib.session.debug=true";
+
+// Standard error without the link's and the session's debug lines (they carry timings), in
+// Unix line ends.
+QByteArray withoutDiagnostics(QByteArray err)
 {
+    err.replace("\r\n", "\n");
     QByteArray kept;
     for (const QByteArray &line : err.split('\n'))
-        if (!line.startsWith("quib.session:") && !line.isEmpty())
+        if (!line.startsWith("quib.link:") && !line.startsWith("quib.session:") && !line.isEmpty())
             kept += line + '\n';
     return kept;
+}
+
+// The command whose reply the panel on this port sent and quib.exe never received, as its own
+// log tells (a time-out with nothing received); empty when none was lost. Under load the rig's
+// polling Qt6SerialPort.dll now and then stops reading: Wine leaves a read that was pending
+// when the reply came unfinished, and the port reads nothing more until it is closed. The
+// emulator answers every command but the number queries an L panel keeps silent on.
+QString replyLostByTheRig(const QByteArray &err, int port)
+{
+    const QStringList unanswered = {"SLRPRE", "SJPE", "SRPRE", "SPE"};
+    const QByteArray prefix = "quib.link: COM" + QByteArray::number(port) + ' ';
+    QString command;
+    for (const QByteArray &raw : err.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (!line.startsWith(prefix))
+            continue;
+        const QByteArray what = line.mid(prefix.size());
+        if (what.startsWith("sent \""))
+            command = QString::fromLatin1(what.mid(6)).section(QStringLiteral("\\r\\n"), 0, 0);
+        else if (what.startsWith("time-out after ") && what.endsWith("received: \"\"") &&
+                 !command.isEmpty() && !unanswered.contains(command))
+            return command;
+    }
+    return {};
+}
+
+// Whether to make the run once more: the rig lost a reply in the first one. A second loss is
+// left to fail the comparisons, with this line before them.
+bool againAfterRigLoss(const QByteArray &err, int port, int attempt)
+{
+    const QString lost = replyLostByTheRig(err, port);
+    if (lost.isEmpty())
+        return false;
+    qInfo("run %d: Wine lost the panel's reply to %s on COM%d (the rig's polling serial read)%s", attempt,
+          qPrintable(lost), port, attempt < 2 ? ": once more" : "");
+    return attempt < 2;
 }
 } // namespace
 
@@ -180,6 +221,20 @@ private:
     // COM1 is the panel, the other ports have nothing; the service is ServiceBase; no other
     // settings.
     bool setUp(const EmulatorFixture &panel, const DataServiceFixture &service, QString *error);
+
+    // A Ctrl+C run of quib.exe: COM1 is the panel, remembered there.
+    struct StoppedRun
+    {
+        QString error; // the rig could not be set up
+        bool finished = false;
+        bool stopped = false; // Ctrl+C was typed
+        bool taken = false;   // quib.exe said it took it while the panel held its reply
+        QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+        int exitCode = -1;
+        QByteArray out;
+        QByteArray err;
+    };
+    StoppedRun runStoppedByCtrlC(EmulatorFixture &panel, const DataServiceFixture &service);
 
     std::unique_ptr<WineRig> m_wine;
     QTemporaryDir m_app;
@@ -215,6 +270,10 @@ void TestWindowsUpdate::initTestCase()
     QVERIFY2(!m_consoleParent.isEmpty(), qPrintable(error));
     m_wine = std::make_unique<WineRig>();
     QVERIFY2(m_wine->boot(&error), qPrintable(error));
+    // Wine passes no QT_ variable on: the rules are the user's environment.
+    QVERIFY2(
+        m_wine->reg({"add", "HKCU\\Environment", "/v", "QT_LOGGING_RULES", "/d", windowsRules, "/f"}, &error),
+        qPrintable(error));
 }
 
 bool TestWindowsUpdate::setUp(const EmulatorFixture &panel, const DataServiceFixture &service, QString *error)
@@ -263,17 +322,25 @@ void TestWindowsUpdate::wholeUpdateMatchesTheLinuxBuild()
     QVERIFY(linuxRun.finished);
     QCOMPARE(linuxRun.exitCode, 0);
 
-    EmulatorFixture windowsPanel(behind);
-    DataServiceFixture windowsService;
-    QVERIFY2(windowsPanel.isReady() && windowsService.isReady(),
-             qPrintable(windowsPanel.errorText() + windowsService.errorText()));
-    QString error;
-    QVERIFY2(setUp(windowsPanel, windowsService, &error), qPrintable(error));
-
-    QProcessEnvironment preload;
-    preload.insert("LD_PRELOAD", m_preload);
-    const WineRun windowsRun =
-        m_wine->wine({WineRig::windowsPath(m_app.filePath("quib.exe")), "--update"}, 120000, preload);
+    std::unique_ptr<EmulatorFixture> panel;
+    std::unique_ptr<DataServiceFixture> service;
+    WineRun windowsRun;
+    for (int attempt = 1;; ++attempt) {
+        panel = std::make_unique<EmulatorFixture>(behind);
+        service = std::make_unique<DataServiceFixture>();
+        QVERIFY2(panel->isReady() && service->isReady(),
+                 qPrintable(panel->errorText() + service->errorText()));
+        QString error;
+        QVERIFY2(setUp(*panel, *service, &error), qPrintable(error));
+        QProcessEnvironment preload;
+        preload.insert("LD_PRELOAD", m_preload);
+        windowsRun =
+            m_wine->wine({WineRig::windowsPath(m_app.filePath("quib.exe")), "--update"}, 120000, preload);
+        if (!againAfterRigLoss(windowsRun.err, 1, attempt))
+            break;
+    }
+    EmulatorFixture &windowsPanel = *panel;
+    DataServiceFixture &windowsService = *service;
     QVERIFY2(windowsRun.finished,
              qPrintable(QString::fromUtf8(windowsRun.out + windowsRun.err) + QLatin1Char('|') +
                         windowsPanel.transcriptLines().join(QLatin1Char('|')) + QLatin1Char('|') +
@@ -282,24 +349,13 @@ void TestWindowsUpdate::wholeUpdateMatchesTheLinuxBuild()
              qPrintable(QString::fromUtf8(windowsRun.out + windowsRun.err) + QLatin1Char('|') +
                         windowsPanel.transcriptLines().join(QLatin1Char('|'))));
 
-    // The same log, each in its platform's line ends. Under a loaded machine Wine may hand a
-    // reply over after its wait: quib.exe then sees a late line and starts again, as it must;
-    // from there on the run is the Linux build's.
+    // The same log, each in its platform's line ends; the same commands and requests.
     QVERIFY2(!linuxRun.out.contains(QLatin1Char('\r')), qPrintable(linuxRun.out));
-    QByteArray windowsOut = windowsRun.out;
-    QStringList windowsSent = windowsPanel.transcriptLines();
-    const QByteArray restart =
-        QStringLiteral("Il pannello risponde in ritardo: ricomincio con attese più lunghe.\r\n").toUtf8();
-    if (const qsizetype at = windowsOut.indexOf(restart); at >= 0) {
-        qInfo("under Wine a reply came late: the run started again");
-        windowsOut.remove(0, at + restart.size());
-        windowsSent = windowsSent.mid(windowsSent.lastIndexOf(QStringLiteral("SLPE")));
-    }
-    QCOMPARE(windowsOut, linuxRun.out.toUtf8().replace("\n", "\r\n"));
+    QCOMPARE(windowsRun.out, linuxRun.out.toUtf8().replace("\n", "\r\n"));
     QVERIFY(!windowsRun.out.contains("\r\r\n"));
-    QCOMPARE(QString::fromUtf8(windowsRun.err), linuxRun.err);
-    QVERIFY(!windowsSent.isEmpty());
-    QCOMPARE(windowsSent, linuxPanel.transcriptLines());
+    QCOMPARE(withoutDiagnostics(windowsRun.err), linuxRun.err.toUtf8());
+    QVERIFY(!windowsPanel.transcriptLines().isEmpty());
+    QCOMPARE(windowsPanel.transcriptLines(), linuxPanel.transcriptLines());
     QCOMPARE(windowsService.logLines(), linuxService.logLines());
 
     // Saved where Windows keeps them, as the Linux build saved them in its file.
@@ -344,72 +400,92 @@ void TestWindowsUpdate::ctrlCLetsTheDrawInFlightFinish()
     QCOMPARE(linuxRun.exitCode, 128 + SIGINT);
     const QByteArray linuxErr = fileBytes(linuxQuib.errorFile);
 
-    EmulatorFixture windowsPanel(held);
-    DataServiceFixture windowsService;
-    QVERIFY2(windowsPanel.isReady() && windowsService.isReady(),
-             qPrintable(windowsPanel.errorText() + windowsService.errorText()));
-    QString error;
-    QVERIFY2(setUp(windowsPanel, windowsService, &error), qPrintable(error));
-    const QString settings = QStringLiteral("HKCU\\Software\\Quib\\Quib\\Settings");
-    QVERIFY2(m_wine->reg({"add", settings, "/v", "COMport", "/d", "1", "/f"}, &error), qPrintable(error));
-    QVERIFY2(m_wine->reg({"add", settings, "/v", "AddrPanel", "/d", "L", "/f"}, &error), qPrintable(error));
-    // Wine passes no QT_ variable on: the rules are the user's environment for this run only.
-    const QString environment = QStringLiteral("HKCU\\Environment");
-    QVERIFY2(m_wine->reg({"add", environment, "/v", "QT_LOGGING_RULES", "/d", rules, "/f"}, &error),
-             qPrintable(error));
-    const QString record = QStringLiteral("HKCU\\Software\\Quib\\Quib\\LastUpdate");
-
-    // A terminal for the console: quib.exe runs in it below console-parent.exe, as below a
-    // shell, with its output to pipes; Ctrl+C is typed on the terminal.
-    Terminal terminal;
-    QVERIFY2(terminal.isOpen(), "no pseudo-terminal");
-    QProcessEnvironment preload;
-    preload.insert("LD_PRELOAD", m_preload);
-    QProcess quib;
-    quib.setChildProcessModifier([&terminal] { terminal.becomeControllingInput(); });
-    QByteArray out, err;
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(&quib, &QProcess::finished, &loop, &QEventLoop::quit);
-    connect(&quib, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    connect(&quib, &QProcess::readyReadStandardOutput, &loop, [&] { out += quib.readAllStandardOutput(); });
-    connect(&quib, &QProcess::readyReadStandardError, &loop, [&] { err += quib.readAllStandardError(); });
-    StopWhileHeld windowsStop(
-        windowsPanel, [&] { return terminal.type("\x03"); }, [&] { return err; });
-    m_wine->start(
-        quib, "wine",
-        {WineRig::windowsPath(m_consoleParent), WineRig::windowsPath(m_app.filePath("quib.exe")), "--update"},
-        preload);
-    deadline.start(120000);
-    loop.exec();
-    const bool finished = quib.state() == QProcess::NotRunning;
-    if (!finished) {
-        quib.kill();
-        quib.waitForFinished(5000);
+    std::unique_ptr<EmulatorFixture> panel;
+    std::unique_ptr<DataServiceFixture> service;
+    StoppedRun run;
+    for (int attempt = 1;; ++attempt) {
+        panel = std::make_unique<EmulatorFixture>(held);
+        service = std::make_unique<DataServiceFixture>();
+        QVERIFY2(panel->isReady() && service->isReady(),
+                 qPrintable(panel->errorText() + service->errorText()));
+        run = runStoppedByCtrlC(*panel, *service);
+        QVERIFY2(run.error.isEmpty(), qPrintable(run.error));
+        if (!againAfterRigLoss(run.err, 1, attempt))
+            break;
     }
-    m_wine->reg({"delete", environment, "/v", "QT_LOGGING_RULES", "/f"});
-    out += quib.readAllStandardOutput();
-    err += quib.readAllStandardError();
+    EmulatorFixture &windowsPanel = *panel;
     const QStringList transcript = windowsPanel.transcriptLines();
-    QVERIFY2(windowsStop.stopped() && finished,
-             qPrintable(QString::fromUtf8(out) + QLatin1Char('|') + transcript.join('|')));
-    QVERIFY2(windowsStop.taken(),
+    QVERIFY2(run.stopped && run.finished,
+             qPrintable(QString::fromUtf8(run.out) + QLatin1Char('|') + transcript.join('|')));
+    QVERIFY2(run.taken,
              qPrintable(QStringLiteral("quib.exe did not take Ctrl+C within %1 ms: ").arg(stopBoundMs) +
-                        QString::fromUtf8(err + out) + transcript.join('|')));
-    QCOMPARE(quib.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(quib.exitCode(), 128 + SIGINT);
+                        QString::fromUtf8(run.err + run.out) + transcript.join('|')));
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 128 + SIGINT);
+    const QByteArray &out = run.out;
 
     // The draw went out to its end row, and nothing after it.
     QCOMPARE(transcript.value(transcript.size() - 1), QStringLiteral("SLWY00E"));
     QCOMPARE(fileBytes(windowsPanel.transcriptPath()), fileBytes(linuxPanel.transcriptPath()));
     QVERIFY2(out.contains("Aggiornamento interrotto.\r\n"), out.constData());
     QCOMPARE(out, linuxRun.out.toUtf8().replace("\n", "\r\n"));
-    QCOMPARE(withoutSessionLines(err).replace("\r\n", "\n"), withoutSessionLines(linuxErr));
+    QCOMPARE(withoutDiagnostics(run.err), withoutDiagnostics(linuxErr));
     QCOMPARE(linuxQuib.storedRecord("LastUpdate/Result"), QStringLiteral("interrotto"));
-    const QString stored = m_wine->regQuery({record, "/v", "Result"});
+    const QString stored = m_wine->regQuery({"HKCU\\Software\\Quib\\Quib\\LastUpdate", "/v", "Result"});
     QVERIFY2(stored.contains(QRegularExpression("Result\\s+REG_SZ\\s+interrotto\\s")), qPrintable(stored));
+}
+
+TestWindowsUpdate::StoppedRun TestWindowsUpdate::runStoppedByCtrlC(EmulatorFixture &panel,
+                                                                   const DataServiceFixture &service)
+{
+    StoppedRun run;
+    if (!setUp(panel, service, &run.error))
+        return run;
+    const QString settings = QStringLiteral("HKCU\\Software\\Quib\\Quib\\Settings");
+    if (!m_wine->reg({"add", settings, "/v", "COMport", "/d", "1", "/f"}, &run.error) ||
+        !m_wine->reg({"add", settings, "/v", "AddrPanel", "/d", "L", "/f"}, &run.error))
+        return run;
+
+    // A terminal for the console: quib.exe runs in it below console-parent.exe, as below a
+    // shell, with its output to pipes; Ctrl+C is typed on the terminal.
+    Terminal terminal;
+    if (!terminal.isOpen()) {
+        run.error = QStringLiteral("no pseudo-terminal");
+        return run;
+    }
+    QProcessEnvironment preload;
+    preload.insert("LD_PRELOAD", m_preload);
+    QProcess quib;
+    quib.setChildProcessModifier([&terminal] { terminal.becomeControllingInput(); });
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(&quib, &QProcess::finished, &loop, &QEventLoop::quit);
+    connect(&quib, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    connect(&quib, &QProcess::readyReadStandardOutput, &loop,
+            [&] { run.out += quib.readAllStandardOutput(); });
+    connect(&quib, &QProcess::readyReadStandardError, &loop, [&] { run.err += quib.readAllStandardError(); });
+    StopWhileHeld stop(
+        panel, [&] { return terminal.type("\x03"); }, [&] { return run.err; });
+    m_wine->start(
+        quib, "wine",
+        {WineRig::windowsPath(m_consoleParent), WineRig::windowsPath(m_app.filePath("quib.exe")), "--update"},
+        preload);
+    deadline.start(120000);
+    loop.exec();
+    run.finished = quib.state() == QProcess::NotRunning;
+    if (!run.finished) {
+        quib.kill();
+        quib.waitForFinished(5000);
+    }
+    run.out += quib.readAllStandardOutput();
+    run.err += quib.readAllStandardError();
+    run.stopped = stop.stopped();
+    run.taken = stop.taken();
+    run.exitStatus = quib.exitStatus();
+    run.exitCode = quib.exitCode();
+    return run;
 }
 
 QTEST_MAIN(TestWindowsUpdate)
@@ -452,16 +528,24 @@ void TestWindowsUpdate::searchAmongSilentPortsMatchesTheLinuxBuild()
     QVERIFY(linuxRun.finished);
     QCOMPARE(linuxRun.exitCode, 0);
 
-    Side windowsSide;
-    QVERIFY2(windowsSide.start(&error), qPrintable(error));
-    QVERIFY2(setUpPorts(windowsSide.devices, windowsSide.service, &error), qPrintable(error));
-    QProcessEnvironment preload;
-    preload.insert("LD_PRELOAD", m_preload);
-    QElapsedTimer clock;
-    clock.start();
-    const WineRun windowsRun =
-        m_wine->wine({WineRig::windowsPath(m_app.filePath("quib.exe")), "--update"}, 120000, preload);
-    const qint64 windowsMs = clock.elapsed();
+    std::unique_ptr<Side> side;
+    WineRun windowsRun;
+    qint64 windowsMs = 0;
+    for (int attempt = 1;; ++attempt) {
+        side = std::make_unique<Side>();
+        QVERIFY2(side->start(&error), qPrintable(error));
+        QVERIFY2(setUpPorts(side->devices, side->service, &error), qPrintable(error));
+        QProcessEnvironment preload;
+        preload.insert("LD_PRELOAD", m_preload);
+        QElapsedTimer clock;
+        clock.start();
+        windowsRun =
+            m_wine->wine({WineRig::windowsPath(m_app.filePath("quib.exe")), "--update"}, 120000, preload);
+        windowsMs = clock.elapsed();
+        if (!againAfterRigLoss(windowsRun.err, 15, attempt))
+            break;
+    }
+    Side &windowsSide = *side;
     QVERIFY2(windowsRun.finished, qPrintable(QString::fromUtf8(windowsRun.out + windowsRun.err)));
     QVERIFY2(windowsRun.exitCode == 0, qPrintable(QString::fromUtf8(windowsRun.out + windowsRun.err)));
 

@@ -73,8 +73,11 @@ public:
         if (r.finished && r.exitCode == 0)
             return true;
         if (error)
-            *error = QStringLiteral("wine reg %1: %2")
-                         .arg(args.join(QLatin1Char(' ')), QString::fromLocal8Bit(r.err));
+            *error = QStringLiteral("wine reg %1: %2 %3")
+                         .arg(args.join(QLatin1Char(' ')),
+                              r.finished ? QStringLiteral("exit %1").arg(r.exitCode)
+                                         : QStringLiteral("did not end within 60 s"),
+                              QString::fromLocal8Bit(r.out + r.err));
         return false;
     }
     // `reg query` output, or empty when the key or value is missing.
@@ -84,8 +87,13 @@ public:
         return r.finished && r.exitCode == 0 ? QString::fromLocal8Bit(r.out) : QString();
     }
 
-    // Ends the prefix's server, so the next program reads the registry's port map again.
-    void stopServer() { run(QStringLiteral("wineserver"), {QStringLiteral("-k")}, 30000); }
+    // Ends the prefix's server, so the next program reads the registry's port map again; it
+    // is gone when this returns, so the next program cannot reach a server on its way out.
+    void stopServer()
+    {
+        run(QStringLiteral("wineserver"), {QStringLiteral("-k")}, 30000);
+        run(QStringLiteral("wineserver"), {QStringLiteral("-w")}, 30000);
+    }
 
     WineRun wine(const QStringList &args, int timeoutMs, const QProcessEnvironment &extra = {})
     {
