@@ -169,18 +169,22 @@ QByteArray withoutDiagnostics(QByteArray err)
     return kept;
 }
 
-// The command whose reply the panel on this port sent and quib.exe never received, as its own
-// log tells (a time-out with nothing received); empty when none was lost. Under load the rig's
-// polling Qt6SerialPort.dll now and then stops reading: Wine leaves a read that was pending
-// when the reply came unfinished, and the port reads nothing more until it is closed. The
-// emulator answers every command but the number queries an L panel keeps silent on.
-QString replyLostByTheRig(const QByteArray &err, int port)
+// What the rig did wrong in a run, as quib.exe's own log tells; empty when nothing. Two things
+// are seen on a loaded machine, and neither is the program's doing:
+// - the rig's polling Qt6SerialPort.dll stops reading: Wine leaves a read that was pending when
+//   a reply came unfinished, so a reply the emulator sent is never received (a time-out with
+//   nothing received, on the panel's port, for a command the emulator answers: every one but
+//   the number queries an L panel keeps silent on);
+// - Wine takes longer to open a pty than a search allows an opening, so a trial is skipped.
+QString rigFault(const QByteArray &err, int panelPort)
 {
     const QStringList unanswered = {"SLRPRE", "SJPE", "SRPRE", "SPE"};
-    const QByteArray prefix = "quib.link: COM" + QByteArray::number(port) + ' ';
+    const QByteArray prefix = "quib.link: COM" + QByteArray::number(panelPort) + ' ';
     QString command;
     for (const QByteArray &raw : err.split('\n')) {
         const QByteArray line = raw.trimmed();
+        if (line.contains("not opened: the system did not open it within"))
+            return QString::fromUtf8(line);
         if (!line.startsWith(prefix))
             continue;
         const QByteArray what = line.mid(prefix.size());
@@ -188,21 +192,22 @@ QString replyLostByTheRig(const QByteArray &err, int port)
             command = QString::fromLatin1(what.mid(6)).section(QStringLiteral("\\r\\n"), 0, 0);
         else if (what.startsWith("time-out after ") && what.endsWith("received: \"\"") &&
                  !command.isEmpty() && !unanswered.contains(command))
-            return command;
+            return QStringLiteral("the panel's reply to %1 on COM%2 was lost").arg(command).arg(panelPort);
     }
     return {};
 }
 
-// Whether to make the run once more: the rig lost a reply in the first one. A second loss is
-// left to fail the comparisons, with this line before them.
-bool againAfterRigLoss(const QByteArray &err, int port, int attempt)
+// Whether to make the run again: the rig failed in this one (on a loaded machine, in about one
+// run in seven). The third failure in a row is left to the comparisons, with this line before
+// them.
+bool againAfterRigFault(const QByteArray &err, int panelPort, int attempt)
 {
-    const QString lost = replyLostByTheRig(err, port);
-    if (lost.isEmpty())
+    constexpr int attempts = 3;
+    const QString fault = rigFault(err, panelPort);
+    if (fault.isEmpty())
         return false;
-    qInfo("run %d: Wine lost the panel's reply to %s on COM%d (the rig's polling serial read)%s", attempt,
-          qPrintable(lost), port, attempt < 2 ? ": once more" : "");
-    return attempt < 2;
+    qInfo("run %d under Wine: %s%s", attempt, qPrintable(fault), attempt < attempts ? "; again" : "");
+    return attempt < attempts;
 }
 } // namespace
 
@@ -336,7 +341,7 @@ void TestWindowsUpdate::wholeUpdateMatchesTheLinuxBuild()
         preload.insert("LD_PRELOAD", m_preload);
         windowsRun =
             m_wine->wine({WineRig::windowsPath(m_app.filePath("quib.exe")), "--update"}, 120000, preload);
-        if (!againAfterRigLoss(windowsRun.err, 1, attempt))
+        if (!againAfterRigFault(windowsRun.err, 1, attempt))
             break;
     }
     EmulatorFixture &windowsPanel = *panel;
@@ -410,7 +415,7 @@ void TestWindowsUpdate::ctrlCLetsTheDrawInFlightFinish()
                  qPrintable(panel->errorText() + service->errorText()));
         run = runStoppedByCtrlC(*panel, *service);
         QVERIFY2(run.error.isEmpty(), qPrintable(run.error));
-        if (!againAfterRigLoss(run.err, 1, attempt))
+        if (!againAfterRigFault(run.err, 1, attempt))
             break;
     }
     EmulatorFixture &windowsPanel = *panel;
@@ -542,7 +547,7 @@ void TestWindowsUpdate::searchAmongSilentPortsMatchesTheLinuxBuild()
         windowsRun =
             m_wine->wine({WineRig::windowsPath(m_app.filePath("quib.exe")), "--update"}, 120000, preload);
         windowsMs = clock.elapsed();
-        if (!againAfterRigLoss(windowsRun.err, 15, attempt))
+        if (!againAfterRigFault(windowsRun.err, 15, attempt))
             break;
     }
     Side &windowsSide = *side;
@@ -555,7 +560,13 @@ void TestWindowsUpdate::searchAmongSilentPortsMatchesTheLinuxBuild()
     const QStringList scan = {"SLPE", "SLRPRE", "SJPE", "SRPRE", "SPE"};
     for (size_t i = 0; i < 14; ++i) {
         const QStringList expected = i == 4 ? QStringList{"SRPRE"} + scan : scan; // COM5: the quick check
-        QCOMPARE(windowsSide.silent[i]->transcriptLines(), expected);
+        QByteArray portLog; // quib.exe's own lines of this port, should they differ
+        for (const QByteArray &line : windowsRun.err.split('\n'))
+            if (line.startsWith("quib.link: COM" + QByteArray::number(i + 1) + ' '))
+                portLog += line + '|';
+        QVERIFY2(windowsSide.silent[i]->transcriptLines() == expected,
+                 qPrintable(windowsSide.silent[i]->transcriptLines().join(' ') + QLatin1String(" ; ") +
+                            QString::fromUtf8(portLog)));
         QCOMPARE(linuxSide.silent[i]->transcriptLines(), expected);
     }
     const QString stored = m_wine->regQuery({"HKCU\\Software\\Quib\\Quib", "/s"});
