@@ -790,16 +790,20 @@ void TestDataRequests::bannerThatIsNoPicture()
 void TestDataRequests::bannerDownloadFailure_data()
 {
     QTest::addColumn<QStringList>("faults");
+    // Short only for the row about running into it: on a loaded machine 2 MiB under Wine
+    // outlasted half a second.
+    QTest::addColumn<int>("deadlineMs");
 
-    QTest::newRow("the banner is missing") << QStringList{"--status", "404"};
-    QTest::newRow("the banner stalls") << QStringList{"--stall"};
-    QTest::newRow("the banner is over 2 MiB") << QStringList{"--oversize", "2097153"};
+    QTest::newRow("the banner is missing") << QStringList{"--status", "404"} << 30000;
+    QTest::newRow("the banner stalls") << QStringList{"--stall"} << 500;
+    QTest::newRow("the banner is over 2 MiB") << QStringList{"--oversize", "2097153"} << 30000;
 }
 
 // The banner and the link stay as they were, no error is shown, no text is emptied.
 void TestDataRequests::bannerDownloadFailure()
 {
     QFETCH(QStringList, faults);
+    QFETCH(int, deadlineMs);
 
     DataServiceFixture service(faults + QStringList{"--fault-word", "banner"});
     QVERIFY2(service.isReady(), qPrintable(service.errorText()));
@@ -808,7 +812,7 @@ void TestDataRequests::bannerDownloadFailure()
     s.state.gstrBannerPath = home.filePath(QStringLiteral("banner.jpg"));
     s.state.gstrBannerURL = QStringLiteral("https://before.example.com/");
     DataRequests requests(s.requestContext());
-    requests.fetch().setDeadlineMs(500);
+    requests.fetch().setDeadlineMs(deadlineMs);
 
     requests.ShowBanner();
 
@@ -818,7 +822,8 @@ void TestDataRequests::bannerDownloadFailure()
     QCOMPARE(s.state.gstrBannerURL, QStringLiteral("https://before.example.com/"));
     QVERIFY(s.bar.statTexts.isEmpty());
     QCOMPARE(s.dbg.text(DebugBox::rtfEstr), DebugDefaults::estrText());
-    QCOMPARE(service.logLines(), QStringList{"GET /lotto/banner.jpg HTTP/1.1"});
+    // The service writes its log as it reads the request, which may come after the fetch gave up.
+    QTRY_COMPARE(service.logLines(), QStringList{"GET /lotto/banner.jpg HTTP/1.1"});
 }
 
 void TestDataRequests::bannerWithoutLink()

@@ -175,7 +175,8 @@ QByteArray withoutDiagnostics(QByteArray err)
 //   a reply came unfinished, so a reply the emulator sent is never received (a time-out with
 //   nothing received, on the panel's port, for a command the emulator answers: every one but
 //   the number queries an L panel keeps silent on);
-// - Wine takes longer to open a pty than a search allows an opening, so a trial is skipped.
+// - Wine takes longer to open a pty than a search allows an opening, so a trial is skipped;
+// - Wine ends a read of a pty that is there with an error, and the port counts as lost.
 QString rigFault(const QByteArray &err, int panelPort)
 {
     const QStringList unanswered = {"SLRPRE", "SJPE", "SRPRE", "SPE"};
@@ -183,7 +184,7 @@ QString rigFault(const QByteArray &err, int panelPort)
     QString command;
     for (const QByteArray &raw : err.split('\n')) {
         const QByteArray line = raw.trimmed();
-        if (line.contains("not opened: the system did not open it within"))
+        if (line.contains("not opened: the system did not open it within") || line.contains(") lost: error "))
             return QString::fromUtf8(line);
         if (!line.startsWith(prefix))
             continue;

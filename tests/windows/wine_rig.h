@@ -69,7 +69,14 @@ public:
 
     bool reg(const QStringList &args, QString *error = nullptr)
     {
-        const WineRun r = wine(QStringList{QStringLiteral("reg")} + args, 60000);
+        // reg says why whenever it refuses; exit 1 without a word is Wine failing to run it
+        // (seen now and then under load), so that alone is tried again.
+        WineRun r;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            r = wine(QStringList{QStringLiteral("reg")} + args, 60000);
+            if (!r.finished || r.exitCode == 0 || !(r.out + r.err).trimmed().isEmpty())
+                break;
+        }
         if (r.finished && r.exitCode == 0)
             return true;
         if (error)
