@@ -465,7 +465,7 @@ void TestDataRequests::oneDeadlineForAllRequests()
     QStringList lines;
     for (const QString &word : received)
         lines << requestLine(word);
-    QCOMPARE(service.logLines(), lines);
+    QTRY_COMPARE(service.logLines(), lines); // the cut request is logged as the service reads it
     const QString late =
         QStringLiteral("errore (4 : Operation timed out after %1 s)").arg(deadlineMs / 1000.0);
     QCOMPARE(s.bar.statTexts.count(late),
@@ -476,7 +476,7 @@ void TestDataRequests::oneDeadlineForAllRequests()
     qInfo("the requests took %lld ms for a deadline of %d ms", sessionMs, deadlineMs);
 
     requests.ShowBanner();
-    QCOMPARE(service.logLines().value(lines.size()), QStringLiteral("GET /lotto/banner.jpg HTTP/1.1"));
+    QTRY_COMPARE(service.logLines().value(lines.size()), QStringLiteral("GET /lotto/banner.jpg HTTP/1.1"));
 }
 
 void TestDataRequests::transferStateTexts_data()
@@ -701,13 +701,21 @@ void TestDataRequests::serviceFolderPerPanel()
 }
 
 // The program closes while Estr stalls: the request ends at once, the later ones never go out.
+// It closes once the service has read the request, however long that takes on a loaded machine.
 void TestDataRequests::cancelAllEndsTheRequests()
 {
     DataServiceFixture service({"--stall", "--fault-word", "Estr"});
     QVERIFY2(service.isReady(), qPrintable(service.errorText()));
     Seams s(service.base());
     DataRequests requests(s.requestContext());
-    QTimer::singleShot(300, &requests, [&requests] { requests.cancelAll(); });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &requests, [&] {
+        if (service.logLines().contains(requestLine(QStringLiteral("Estr")))) {
+            poll.stop();
+            requests.cancelAll();
+        }
+    });
+    poll.start(10);
 
     requests.RequestDataSets(QStringLiteral("05"));
     requests.ShowBanner();
@@ -876,7 +884,7 @@ void TestDataRequests::aSessionsBannerHasWhatTheRequestsLeft()
     // The requests took 3 s each; the picture, 3 s more had it a budget of its own, got the
     // last second.
     QCOMPARE(s.dbg.text(DebugBox::txtMsg), QString::fromUtf8(sample(QStringLiteral("MSG.txt"))));
-    QCOMPARE(service.logLines(), asked + QStringList{"GET /lotto/banner.jpg HTTP/1.1"});
+    QTRY_COMPARE(service.logLines(), asked + QStringList{"GET /lotto/banner.jpg HTTP/1.1"});
     QCOMPARE(s.banner.shown, 0);
     QVERIFY2(webMs >= budgetMs - 100 && webMs < budgetMs + 1000,
              qPrintable(QStringLiteral("%1 ms for a budget of %2 ms").arg(webMs).arg(budgetMs)));
