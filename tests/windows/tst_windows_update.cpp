@@ -169,7 +169,7 @@ QByteArray withoutDiagnostics(QByteArray err)
     return kept;
 }
 
-// What the rig did wrong in a run, as quib.exe's own log tells; empty when nothing. Two things
+// What the rig did wrong in a run, as quib.exe's own log tells; empty when nothing. Three things
 // are seen on a loaded machine, and neither is the program's doing:
 // - the rig's polling Qt6SerialPort.dll stops reading: Wine leaves a read that was pending when
 //   a reply came unfinished, so a reply the emulator sent is never received (a time-out with
