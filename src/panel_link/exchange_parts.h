@@ -1,9 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSerialPort>
 #include <QString>
-
-class QSerialPort;
 
 // A reply is kept up to this size; a device that floods the line cannot eat memory.
 constexpr qsizetype MaxReply = 64 * 1024;
@@ -21,6 +20,19 @@ QString replyTrafficLine(int portNumber, const QString &shown);
 inline QString stoppedText()
 {
     return QStringLiteral("[stopped]");
+}
+
+// A reply ends with "OK" or "ERROR"; bytes holding either answered a command.
+inline bool holdsReplyEnd(const QByteArray &bytes)
+{
+    return bytes.contains("OK") || bytes.contains("ERROR");
+}
+
+// The errors after which the device is taken as gone (unplugged, or the driver failed).
+inline bool meansDeviceLost(QSerialPort::SerialPortError error)
+{
+    return error == QSerialPort::ReadError || error == QSerialPort::ResourceError ||
+           error == QSerialPort::WriteError;
 }
 
 // Writes the command with CR LF appended, unless it holds CR LF already.

@@ -147,7 +147,7 @@ QString PanelLink::Transact(const QString &command, int timeoutMs)
     const QByteArray bytes = command.toLatin1();
     if (m_port.isOpen()) {
         const QByteArray late = dropWaitingInput();
-        if (late.contains("OK") || late.contains("ERROR"))
+        if (holdsReplyEnd(late))
             markOutOfStep("a reply came after its command's time-out", late);
         if (m_outOfStep) {
             qCDebug(lcLink).nospace() << "COM" << portNumber << " not sent: " << bytes;
@@ -196,7 +196,7 @@ QString PanelLink::Transact(const QString &command, int timeoutMs)
         if (!arrived.isEmpty())
             m_lastArrivalMs = m_clock.elapsed();
         reply += arrived.left(MaxReply - reply.size());
-        const bool done = reply.contains("OK") || reply.contains("ERROR");
+        const bool done = holdsReplyEnd(reply);
         if (done || expired())
             break;
     }
@@ -264,7 +264,7 @@ int PanelLink::drain()
     }
     const QScopedValueRollback<bool> busy(m_busy, true);
     // What came while the port was closed or settling: late, but when, nobody knows.
-    qint64 lateness = dropWaitingInput().contains("OK") ? 1 : 0;
+    qint64 lateness = holdsReplyEnd(dropWaitingInput()) ? 1 : 0;
     for (;;) {
         const qint64 now = m_clock.elapsed();
         const qint64 quietUntil = std::max(m_lastWriteMs, m_lastArrivalMs) + QuietMs;
@@ -289,7 +289,7 @@ int PanelLink::drain()
         if (arrived.isEmpty())
             continue;
         m_lastArrivalMs = m_clock.elapsed();
-        if (arrived.contains("OK") || arrived.contains("ERROR"))
+        if (holdsReplyEnd(arrived))
             lateness = std::max(lateness, m_lastArrivalMs - m_lastWriteMs);
         qCDebug(lcLink).nospace() << "COM" << m_portNumber << " late by at least "
                                   << m_lastArrivalMs - m_lastWriteMs << " ms: " << arrived;
@@ -397,8 +397,7 @@ void PanelLink::OnPortEvent(int code)
 
 void PanelLink::onPortError(QSerialPort::SerialPortError error)
 {
-    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError &&
-        error != QSerialPort::WriteError)
+    if (!meansDeviceLost(error))
         return;
     if (!m_port.isOpen())
         return;

@@ -156,14 +156,13 @@ void SearchLine::readArrived()
         return;
     }
     m_reply += m_port.readAll().left(MaxReply - m_reply.size());
-    if (m_reply.contains("OK") || m_reply.contains("ERROR"))
+    if (holdsReplyEnd(m_reply))
         finish(ReplyEnd::Answered);
 }
 
 void SearchLine::onPortError(QSerialPort::SerialPortError error)
 {
-    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError &&
-        error != QSerialPort::WriteError)
+    if (!meansDeviceLost(error))
         return;
     if (!m_port.isOpen())
         return;
@@ -179,7 +178,7 @@ void SearchLine::onPortError(QSerialPort::SerialPortError error)
 
 void SearchLine::noteIfLate(const QByteArray &stale)
 {
-    if (stale.contains("OK") || stale.contains("ERROR"))
+    if (holdsReplyEnd(stale))
         m_link.lineOutOfStep(m_portNumber, "a reply came before its trial's command", stale);
 }
 
