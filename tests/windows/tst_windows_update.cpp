@@ -132,7 +132,8 @@ private:
     void poll()
     {
         if (!m_stopped) {
-            if (!m_panel.transcriptLines().value(m_panel.transcriptLines().size() - 1).startsWith(heldRow))
+            const QStringList received = m_panel.transcriptLines();
+            if (received.isEmpty() || !received.last().startsWith(heldRow))
                 return;
             m_stopped = m_stop();
             m_clock.start();
